@@ -1,0 +1,3 @@
+#include "driver/options.h"
+
+void get_switches(int, char**, char*, char*) {}

@@ -1,0 +1,5 @@
+#include "driver/problems.h"
+
+void put_problem(const char*, int) {}
+void print_header(const char*, const char*, int) {}
+void print_problems() {}

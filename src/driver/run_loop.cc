@@ -1,0 +1,220 @@
+// The per-image run loop: reset, report file, the stages in their fixed
+// order, the frame of the report, and the question whether to go on.
+#include "driver/run_loop.h"
+
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/inputs.h"
+#include "driver/mtfexit.h"
+#include "driver/notices.h"
+#include "driver/options.h"
+#include "driver/problems.h"
+#include "driver/report_output.h"
+#include "driver/run_state.h"
+#include "image/diagnostic_image.h"
+#include "image/image_loading.h"
+#include "sine/bar_target.h"
+#include "sine/sampling.h"
+#include "sine/sine_report.h"
+#include "target/geometry.h"
+#include "target/patch_boundaries.h"
+#include "tone/density.h"
+#include "tone/density_report.h"
+#include "tone/tone_curve.h"
+
+static const char kReportName[] = "MTFOUT.txt";
+
+// Step 1 of a pass: the fields every run starts from.
+static void reset_run() {
+  rs.need_spec_footnote = 0;
+  rs.g_printer_ppi = 500;
+  rs.too_many_problems = 0;
+  rs.g_UL_auto_crnr_err = rs.g_UR_auto_crnr_err = rs.g_LL_auto_crnr_err = 0;
+  rs.g_compare = rs.g_compare_userset;
+  if (rs.g_user_requestcurve)
+    rs.g_followcurve = rs.g_user_requestcurve;
+  else
+    rs.g_followcurve = rs.g_printer ? 9 : 0;
+}
+
+// Opens "MTFOUT.txt" for appending; a report appended to an existing file is
+// separated from the previous one by a blank line.
+static void open_report() {
+  bool existed = false;
+  if (FILE* probe = fopen(kReportName, "r")) {
+    existed = true;
+    if (fclose(probe) != 0) fprintf(stderr, "mtf: Could not fclose g_mtfout: %s\n\n", strerror(errno));
+  }
+  rs.g_mtfout = fopen(kReportName, "a");
+  if (!rs.g_mtfout) {
+    fprintf(stderr, "Can't open %s\n", kReportName);
+    mtfexit(1);
+  }
+  if (existed) fputc('\n', rs.g_mtfout);
+}
+
+static void release_previous_image(TIFF** tif) {
+  if (*tif) {
+    TIFFClose(*tif);
+    *tif = nullptr;
+  } else if (rs.g_scan_image_file_id != 0) {
+    if (close(rs.g_scan_image_file_id) != 0)
+      fprintf(stderr, "mtf: Could not close g_scan_image_file_id: %s\n\n", strerror(errno));
+    rs.g_scan_image_file_id = 0;
+  }
+}
+
+// Resolution-range and scale checks after the image is loaded.
+static void check_resolution_and_scale() {
+  if (!rs.g_printer) {
+    int tolerance = 5;
+    if (rs.g_compare == 2 || (rs.g_compare != 0 && rs.g_target_res == 1000)) tolerance = 10;
+    const int horz = (int)rs.g_ppi_horz;
+    const int vert = (int)rs.g_ppi_vert;
+    if (abs(horz - rs.g_target_res) > tolerance || abs(vert - rs.g_target_res) > tolerance) {
+      char line[kProblemLineSize];
+      snprintf(line, sizeof line, "Resolution outside the %d-%d ppi spec** range\n",
+               rs.g_target_res - tolerance, rs.g_target_res + tolerance);
+      put_problem(line, 1);
+      put_problem("\n", 1);
+      rs.need_spec_footnote = rs.g_target_res;
+    }
+  }
+  const double ratio = rs.g_ppi_vert / rs.g_ppi_horz;
+  if (ratio > 1.02 || ratio < 0.98) {
+    put_problem("V & H Scales Differ by > 2 percent \n", 1);
+    put_problem("\n", 1);
+  }
+}
+
+static const char* gray_table_title(int curve) {
+  switch (curve) {
+    case 4:
+    case 5: return "GRAY-TO-REFLECTANCE VIA PIECEWISE LINEAR INTERPOLATION\n";
+    case 6: return "GRAY-TO-REFLECTANCE VIA LINEAR,LEAST SQUARES REGRESSION LINE\n";
+    case 7: return "GRAY-TO-REFLECTANCE VIA UNSMOOTHED SPLINE\n";
+    case 8: return "GRAY-TO-REFLECTANCE VIA SMOOTHED SPLINE\n";
+    case 9: return "GRAY-TO-REFLECTANCE VIA S-CURVE FIT\n";
+    default: return nullptr;
+  }
+}
+
+// The gray-to-reflectance table of the verbose output (8-bit images only).
+static void write_gray_table() {
+  if (const char* title = gray_table_title(rs.g_followcurve)) report_file_printf("%s", title);
+  report_file_printf("\nGray     \tReflectance\n\n");
+  const bool table_bounded = rs.g_bartarget && rs.g_nonlinear;
+  for (int g = 0; g <= rs.g_max_pixel_value; g++) {
+    if (table_bounded && bad_grey_check(0, (double)g))
+      report_file_printf("%d\t\tUNDEFINED\n", g);
+    else
+      report_file_printf("%d\t\t%f\n", g, GreyToReflectance((double)g));
+  }
+}
+
+static void write_extended_output() {
+  printf("\n\nEXTENDED output printed to MTFOUT file includes:\n");
+  printf("\tSine Patch data\n");
+  printf("\tAliasing data\n");
+  printf("\tAliasing summary\n");
+  print_sine_stats();
+  printf("\tDensity Patch data\n");
+  print_density_stats();
+  printf("\tGray-to-Reflectance curve\n\n");
+  if (rs.g_bytes_per_pixel == 1) write_gray_table();
+}
+
+static void free_run_memory() {
+  free(rs.g_test_pattern);
+  rs.g_test_pattern = nullptr;
+  free(rs.g_image_array);
+  rs.g_image_array = nullptr;
+  free(rs.g_image_array_modified);
+  rs.g_image_array_modified = nullptr;
+}
+
+static void end_report() {
+  report_printf("\n");
+  report_printf("         End of Report for %s\n", rs.image_filename);
+  report_printf("%s%s\n", "****************************************",
+                "****************************************");
+  report_printf("\n\n");
+  fflush(rs.g_mtfout);
+  if (fclose(rs.g_mtfout) != 0) fprintf(stderr, "mtf: Could not fclose g_mtfout: %s\n\n", strerror(errno));
+  rs.g_mtfout = nullptr;
+}
+
+// One pass over one image.
+static void run_once(TIFF** tif) {
+  unsigned white = 0, black = 0, lowfreq = 0;
+  reset_run();
+  open_report();
+  release_previous_image(tif);
+  rs.g_problem_count = 0;
+  rs.g_IQS_problem_count = 0;
+
+  get_args(rs.image_filename, rs.data_filename, tif, &white, &black, &lowfreq);
+  const short orientation = initialize(rs.data_filename, white, *tif);
+  if (rs.g_target_res == 1000 && rs.g_compare == 2) {
+    put_problem("PIV spec does not apply to 1000ppi data.\nSpec checking not applied to this image\n\n", 0);
+    rs.g_compare = 0;
+  }
+  read_in_image(*tif, orientation, rs.image_filename);
+  const int direction = rs.g_scan_orient;
+  rs.g_scan_orient = 0;
+  check_resolution_and_scale();
+  print_header(rs.image_filename, rs.data_filename, direction);
+  compute_patch_boundaries();
+
+  if (rs.g_bartarget) {
+    rs.g_high_throw_out = (double)rs.g_max_pixel_value;
+    rs.g_low_throw_out = 0;
+    if (rs.g_nonlinear) {
+      rs.g_followcurve = 5;
+    } else {
+      rs.g_followcurve = 6;
+      rs.g_slope = (double)rs.g_max_pixel_value;
+      rs.g_intercept = 0;
+    }
+    test_for_bar_target_polarity(lowfreq);
+  } else {
+    compute_densities(white, black);
+    test_for_image_polarity(white);
+  }
+  compute_sines();
+  if (rs.g_reversepolarity) report_printf("\nNOTE: Original image polarity was reversed by user request.\n");
+  print_problems();
+  if (rs.g_extended) write_extended_output();
+  if (rs.g_debug) write_diagnostic_image(orientation);
+  free_run_memory();
+  end_report();
+  rs.g_streamline_args = 0;
+}
+
+// Asks whether to process another image; only "y" or "Y" continue.
+static bool another_image() {
+  char answer[kNameSize];
+  fprintf(stderr, "\nProcess another image [y/n]?\t");
+  const int got = scanf("%79s", answer);
+  fprintf(stderr, "\n");
+  return got == 1 && (strcmp(answer, "y") == 0 || strcmp(answer, "Y") == 0);
+}
+
+[[noreturn]] void run_program(int argc, char** argv) {
+  TIFF* tif = nullptr;
+  rs.g_scan_image_file_id = 0;
+  print_development_notice();
+  get_switches(argc, argv, rs.image_filename, rs.data_filename);
+  do {
+    run_once(&tif);
+  } while (another_image());
+  fprintf(stderr, "\n");
+  if (argc == 1) fprintf(stderr, "Program ended.");
+  mtfexit(1);
+}

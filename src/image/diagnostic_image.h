@@ -1,0 +1,12 @@
+// The diagnostic image: an 8-bit palette copy of the working image with the
+// places where the program measured painted in reserved values.
+#pragma once
+
+// Paints the line from (c1, r1) to (c2, r2), working frame, with `value`
+// into the diagnostic copy; period 0 is solid, otherwise dashed. Points
+// outside the copy are not painted.
+void draw_bound(int c1, int r1, int c2, int r2, unsigned char value, int period);
+
+// Paints the corner and outline marks, writes the diagnostic copy to
+// rs.dtif in the scan's orientation and closes it.
+void write_diagnostic_image(short orientation);

@@ -1,0 +1,20 @@
+// Turning the image file into the upright working image, and the row reader
+// used before the working image exists.
+#pragma once
+
+typedef struct tiff TIFF;
+
+// Loads the whole scan into rs.g_image_array, turned upright by the
+// orientation code (0 turn 90 cw, 1 turn 180, 2 turn 90 ccw, 3 as is), with
+// the polarity inversion applied; prepares the diagnostic copy with option d;
+// converts the outer corners into working-image pixels. tif is null for PGM
+// and raw images. Ends the program on an unreadable row or exhausted memory.
+void read_in_image(TIFF* tif, short orientation, const char* image_filename);
+
+// Fills buf (at least rs.g_row_mem bytes) with file row `row`, inverted as the
+// working image is. Returns only on success; any failure ends the program.
+void read_scan_line(TIFF* tif, unsigned char* buf, short row);
+
+// Reads row `row` of a PGM or raw file into buf. Returns 0 on success, -1
+// otherwise (row out of range, 16-bit data, short read, failed seek).
+int raw_readscanline(unsigned char* buf, short row);

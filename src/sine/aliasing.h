@@ -1,0 +1,24 @@
+// The frequency-domain aliasing test of the sine patches and its reporting.
+#pragma once
+
+// Classifies one profile segment: 0 no aliasing, 1 upscaling, 100 decimation.
+int alias_test(int* profile, int w, double period);
+
+// Applies the counting limits to a segment result o for a patch whose count
+// is `count`; returns what to add to the count.
+int alias_count_rule(unsigned short count, int o);
+
+// Sets the patch's alias_mark from its final count and raises the run-wide
+// flags for the kinds seen.
+void alias_mark_patch(unsigned patch, unsigned short count, int* upscaling_seen,
+                      int* decimation_seen);
+
+// Adds the run's aliasing problem lines.
+void alias_add_problems(int upscaling_seen, int decimation_seen);
+
+// Verbose mode: appends the aliasing summary to "_MTF_TMP" and closes it.
+void alias_write_summary();
+
+// Verbose mode: writes the aliasing report (the content of "_MTF_TMP") to
+// the report file and deletes the temporary file.
+void alias_write_report();

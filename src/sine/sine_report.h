@@ -1,0 +1,16 @@
+// The sine table, the specification check and the verbose sine statistics.
+#pragma once
+
+// Prints the sine table to standard output and the report file.
+void print_sine_data();
+
+// Checks a patch's peak value against its limits; adds a problem line and
+// returns 1 when it lies outside them. label is "MTF" or "CTF".
+int spec_check(const char* label, double peak_mtf, double image_frequency, double spec_low,
+               double spec_high);
+
+// Verbose mode: writes the sine statistics and the aliasing report.
+void print_sine_stats();
+
+// Verbose mode: writes the gray histograms of one sine patch.
+int print_histo(unsigned patch);

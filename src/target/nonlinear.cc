@@ -1,0 +1,3 @@
+#include "target/nonlinear.h"
+
+void read_in_nonlinear(char*, FILE*) {}

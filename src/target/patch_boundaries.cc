@@ -1,0 +1,3 @@
+#include "target/patch_boundaries.h"
+
+void compute_patch_boundaries() {}

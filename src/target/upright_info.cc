@@ -1,0 +1,3 @@
+#include "target/upright_info.h"
+
+void print_upright_info(const char*) {}

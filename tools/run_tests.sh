@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds mtf and its tools twice (plain, and with address and undefined-
+# behaviour sanitizers) and runs the whole test suite on both builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install_deps.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+for kind in release sanitize; do
+  dir=build-$kind
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  [ "$kind" = sanitize ] && flags=(-DCMAKE_BUILD_TYPE=Debug -DMTF_SANITIZE=ON)
+  cmake -S . -B "$dir" "${flags[@]}"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+done
