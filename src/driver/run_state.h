@@ -10,14 +10,15 @@
 
 typedef struct tiff TIFF;
 
-constexpr int kNameSize = 80;         // file-name buffers, terminator included
+constexpr int kNameSize = 80;         // text input buffers, terminator included
+constexpr int kPathSize = 4096;       // image and data file names: up to the system path limit
 constexpr int kMaxProblems = 60;      // lines in the problem list
 constexpr int kProblemLineSize = 132; // bytes per problem line, terminator included
 
 struct RunState {
   // --- run options and inputs (options, interactive inputs) ---
-  char image_filename[kNameSize];   // image file name; command line or prompt
-  char data_filename[kNameSize];    // target data file name; command line or prompt
+  char image_filename[kPathSize];   // image file name; command line or prompt
+  char data_filename[kPathSize];    // target data file name; command line or prompt
   char g_streamline_args;           // 1: inputs came from the command line; cleared after every run
   char g_print_average_mtf;         // option a
   char g_refine_corners;            // option b
