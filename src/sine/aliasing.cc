@@ -1,8 +1,257 @@
+// The aliasing test of one profile segment (a direct DFT with its peak
+// picking and classification), the per-patch counting and marks, and the
+// aliasing lines, summary and report of the verbose output.
 #include "sine/aliasing.h"
 
-int alias_test(int*, int, double) { return 0; }
-int alias_count_rule(unsigned short, int o) { return o; }
-void alias_mark_patch(unsigned, unsigned short, int*, int*) {}
-void alias_add_problems(int, int) {}
-void alias_write_summary() {}
-void alias_write_report() {}
+#include <cassert>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/problems.h"
+#include "driver/report_output.h"
+#include "driver/run_state.h"
+#include "target/geometry.h"
+
+namespace {
+
+const char kTempName[] = "_MTF_TMP";
+
+// cos(2 pi i / n) and sin(2 pi i / n) for i = 0 .. n-1. The DFT term of bin k
+// and sample j is the table entry (k j) mod n, so one table serves every bin
+// of a segment length; it is rebuilt when the length changes, which happens
+// rarely since the rows of one patch have nearly the same width.
+struct TrigTable {
+  int n = 0;
+  std::vector<double> cos_t, sin_t;
+};
+
+const TrigTable& trig_table(int n) {
+  static TrigTable table;
+  if (table.n != n) {
+    table.cos_t.resize(n);
+    table.sin_t.resize(n);
+    for (int i = 0; i < n; i++) {
+      const double angle = 2.0 * M_PI * i / n;
+      table.cos_t[i] = std::cos(angle);
+      table.sin_t[i] = std::sin(angle);
+    }
+    table.n = n;
+  }
+  return table;
+}
+
+// Four bins k .. k+3 at once: each bin's sums still run over j in order, the
+// four independent chains only let the processor overlap them.
+void four_bins(const double* d, int n, const TrigTable& t, int k, double* out) {
+  double a0 = 0, a1 = 0, a2 = 0, a3 = 0, b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+  int i0 = 0, i1 = 0, i2 = 0, i3 = 0;
+  const double* c = t.cos_t.data();
+  const double* s = t.sin_t.data();
+  for (int j = 0; j < n; j++) {
+    const double dj = d[j];
+    a0 += dj * c[i0];
+    b0 += dj * s[i0];
+    a1 += dj * c[i1];
+    b1 += dj * s[i1];
+    a2 += dj * c[i2];
+    b2 += dj * s[i2];
+    a3 += dj * c[i3];
+    b3 += dj * s[i3];
+    // k + 3 <= n, so one subtraction keeps every index below n.
+    if ((i0 += k) >= n) i0 -= n;
+    if ((i1 += k + 1) >= n) i1 -= n;
+    if ((i2 += k + 2) >= n) i2 -= n;
+    if ((i3 += k + 3) >= n) i3 -= n;
+  }
+  out[0] = std::sqrt(a0 * a0 + b0 * b0);
+  out[1] = std::sqrt(a1 * a1 + b1 * b1);
+  out[2] = std::sqrt(a2 * a2 + b2 * b2);
+  out[3] = std::sqrt(a3 * a3 + b3 * b3);
+}
+
+double one_bin(const double* d, int n, const TrigTable& t, int k) {
+  double a = 0, b = 0;
+  int i = 0;
+  for (int j = 0; j < n; j++) {
+    a += d[j] * t.cos_t[i];
+    b += d[j] * t.sin_t[i];
+    if ((i += k) >= n) i -= n;
+  }
+  return std::sqrt(a * a + b * b);
+}
+
+// The three largest spectral peaks, largest first; bin 0 means none.
+struct Peaks {
+  double m1 = 0, m2 = 0, m3 = 0;
+  int k1 = 0, k2 = 0, k3 = 0;
+};
+
+// A peak is a bin above both neighbours (the last bin K: above its left
+// neighbour); bin 1 never is. A peak equal to a kept one ranks below it.
+Peaks pick_peaks(const std::vector<double>& s, int K) {
+  Peaks p;
+  for (int k = 2; k <= K; k++) {
+    const bool peak = s[k] > s[k - 1] && (k == K || s[k] > s[k + 1]);
+    if (!peak) continue;
+    if (s[k] > p.m1) {
+      p.m3 = p.m2, p.k3 = p.k2;
+      p.m2 = p.m1, p.k2 = p.k1;
+      p.m1 = s[k], p.k1 = k;
+    } else if (s[k] > p.m2) {
+      p.m3 = p.m2, p.k3 = p.k2;
+      p.m2 = s[k], p.k2 = k;
+    } else if (s[k] > p.m3) {
+      p.m3 = s[k], p.k3 = k;
+    }
+  }
+  return p;
+}
+
+void temp_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void temp_printf(const char* format, ...) {
+  if (!rs.mtftmp) return;
+  va_list args;
+  va_start(args, format);
+  vfprintf(rs.mtftmp, format, args);
+  va_end(args);
+}
+
+void close_or_complain(FILE* f, const char* variable) {
+  if (fclose(f) != 0)
+    fprintf(stderr, "aliasing: Could not fclose %s: %s\n\n", variable, strerror(errno));
+}
+
+}  // namespace
+
+void segment_spectrum(const int* x, int n, std::vector<double>* spectrum) {
+  const int bins = n - n / 2;
+  spectrum->assign(bins + 1, 0.0);
+  if (n <= 0) return;
+  double sum = 0;
+  for (int j = 0; j < n; j++) sum += x[j];
+  const double mean = sum / n;
+  static std::vector<double> d;
+  d.resize(n);
+  for (int j = 0; j < n; j++) d[j] = x[j] - mean;
+
+  const TrigTable& t = trig_table(n);
+  int k = 1;
+  for (; k + 3 <= bins; k += 4) four_bins(d.data(), n, t, k, &(*spectrum)[k]);
+  for (; k <= bins; k++) (*spectrum)[k] = one_bin(d.data(), n, t, k);
+}
+
+int alias_test(int* profile, int w, double period) {
+  if (!(period > 0)) return 0;
+  const double whole = std::floor(w / period);  // whole periods in the row
+  if (!(whole >= 2) || whole > INT_MAX) return 0;
+  const int n = NINT(whole * period);
+  assert(n <= w + 1);
+  const int K = n / 2;
+
+  static std::vector<double> s;
+  segment_spectrum(profile, n, &s);
+  const Peaks p = pick_peaks(s, K);
+  // Without any peak the ratios are 0/0; they are taken as 0 so the verbose
+  // sums stay finite (the segment is classified by k1 = 0 alone).
+  const double r2 = p.m1 > 0 ? p.m2 / p.m1 : 0;
+  const double r3 = p.m1 > 0 ? p.m3 / p.m1 : 0;
+
+  // Converts a bin index into cycles per target millimetre.
+  const double c = rs.g_ppi_horz / (std::cos(rs.g_skew_avg) * 2 * K * 25.4);
+  const bool verbose = rs.g_extended;
+  if (verbose) {
+    rs.totcases++;
+    rs.ratio_sum += r2;
+    temp_printf("max @ %5.2f   sec @ %5.2f   ratio %.3f", p.k1 * c, p.k2 * c, r2);
+  }
+
+  const int expected = NINT(n / period);
+  const bool folded = period < 2;  // above the Nyquist frequency
+  const int fundamental = folded ? 2 * K - expected : expected;
+  const double test_value = folded ? kAliasTestValueAboveNyquist : kAliasTestValueBelowNyquist;
+
+  if (p.k1 < fundamental - 1 || p.k1 > fundamental + 1) {
+    if (verbose)
+      temp_printf("    UPSCALING\n              ter @ %5.2f   ratio %.3f      %s @ %5.2f\n",
+                  p.k3 * c, r3, folded ? "folded_fund." : "fund.", fundamental * c);
+    return 1;
+  }
+  if (r2 > test_value) {
+    if (verbose) {
+      rs.decim_over++;
+      rs.ratio_over_sum += r2;
+      temp_printf("    DECIMATION\n              ter @ %5.2f   ratio %.3f\n", p.k3 * c, r3);
+    }
+    return 100;
+  }
+  if (verbose) temp_printf("\n              ter @ %5.2f   ratio %.3f\n", p.k3 * c, r3);
+  return 0;
+}
+
+// The count holds decimation cases in its hundreds and upscaling cases in
+// its units; capping them at 654 and 99 keeps it within 16 bits.
+int alias_count_rule(unsigned short count, int o) {
+  if (count % 100 == 99) o = 100 * (o / 100);
+  if (count / 100 == 654) o = o % 100;
+  return o;
+}
+
+void alias_mark_patch(unsigned patch, unsigned short count, int* upscaling_seen,
+                      int* decimation_seen) {
+  const bool upscaling = count % 100 != 0;
+  const bool decimation = count >= 100;
+  if (upscaling) *upscaling_seen = 1;
+  if (decimation) *decimation_seen = 1;
+  rs.g_test_pattern[patch].alias_mark = upscaling || decimation ? '*' : ' ';
+}
+
+void alias_add_problems(int upscaling_seen, int decimation_seen) {
+  if (upscaling_seen && decimation_seen)
+    put_problem("*Aliasing from both upscaling and decimation detected\n", 0);
+  else if (upscaling_seen)
+    put_problem("*Aliasing from upscaling detected\n", 0);
+  else if (decimation_seen)
+    put_problem("*Aliasing from decimation detected\n", 0);
+  else
+    return;
+  put_problem(" (See verbose output for details)\n\n", 0);
+}
+
+void alias_write_summary() {
+  if (!rs.mtftmp) return;
+  temp_printf("\n\nAliasing Summary\n");
+  temp_printf("\nCy/mm      Cases     Avg      fraction of cases              Avg of cases\n");
+  temp_printf("                     Ratio      > TestValue                   > TestValue\n");
+  for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
+    const TargetPatch& t = rs.g_test_pattern[i];
+    if (t.kind != 0 || t.alias_cases <= 0) continue;
+    temp_printf("%6.3f   %7d    %6.3f             %6.3f", t.frequency, t.alias_cases,
+                t.alias_ratio_sum / t.alias_cases, (double)t.alias_decim_over / t.alias_cases);
+    if (t.alias_decim_over > 0)
+      temp_printf("                   %6.3f", t.alias_ratio_over_sum / t.alias_decim_over);
+    temp_printf("\n");
+  }
+  temp_printf("\nAll data for secondary ratios (not tertiary)\n");
+  close_or_complain(rs.mtftmp, "mtftmp");
+  rs.mtftmp = nullptr;
+}
+
+void alias_write_report() {
+  FILE* tmp = fopen(kTempName, "r");
+  report_file_printf("\nALIASING REPORT\n");
+  report_file_printf("Aliasing from Decimation if: (sec/max) > TestValue\n");
+  report_file_printf(" TestValue below Nyquist = %f\n", kAliasTestValueBelowNyquist);
+  report_file_printf(" TestValue above Nyquist = %f\n", kAliasTestValueAboveNyquist);
+  report_file_printf("Aliasing from Upscaling if max frequency is not expected frequency\n\n");
+  if (tmp) {
+    char piece[100];  // at most 99 characters of a line at a time
+    while (fgets(piece, sizeof piece, tmp)) report_file_printf("%s", piece);
+    close_or_complain(tmp, "mtftmp");
+  }
+  report_file_printf("\n");
+  remove(kTempName);
+}

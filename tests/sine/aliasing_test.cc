@@ -1,0 +1,339 @@
+// The aliasing test of one segment on synthetic spectra, the table-driven
+// DFT against the plain sum, the counting limits, the marks, and the verbose
+// lines, summary and report.
+#include "sine/aliasing.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/run_state.h"
+
+namespace {
+
+struct Tone {
+  int bin;           // cycles over the segment of n samples
+  double amplitude;  // relative to the strongest tone
+};
+
+// samples[0..w]: a sum of cosines whose frequencies are whole bins of an
+// n-sample segment, scaled so that integer rounding stays far below the
+// smallest tone.
+std::vector<int> tones(int w, int n, const std::vector<Tone>& parts) {
+  std::vector<int> x(w + 1);
+  for (int j = 0; j <= w; j++) {
+    double v = 50000;
+    for (const Tone& t : parts) v += 20000 * t.amplitude * std::cos(2 * M_PI * t.bin * j / n);
+    x[j] = (int)std::lround(v);
+  }
+  return x;
+}
+
+// Captures everything written to rs.mtftmp.
+class MemoryStream {
+ public:
+  MemoryStream() : file_(open_memstream(&buf_, &size_)) {}
+  ~MemoryStream() {
+    if (file_) fclose(file_);
+    free(buf_);
+  }
+  FILE* file() const { return file_; }
+  void release() { file_ = nullptr; }  // the code under test closed it
+  std::string text() {
+    if (file_) fflush(file_);
+    return std::string(buf_ ? buf_ : "", size_);
+  }
+
+ private:
+  char* buf_ = nullptr;
+  size_t size_ = 0;
+  FILE* file_;
+};
+
+class AliasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_run_state();
+    rs.g_ppi_horz = 500;
+    rs.g_skew_avg = 0.000001;
+  }
+  void TearDown() override { reset_run_state(); }
+};
+
+TEST_F(AliasTest, ClassifiesSegments) {
+  struct Case {
+    const char* what;
+    int w;
+    double period;
+    int n;  // segment length the test is expected to use
+    std::vector<Tone> spectrum;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {"one whole period only", 39, 20, 40, {{2, 1}}, 0},
+      {"clean sine at the expected bin", 41, 4, 40, {{10, 1}, {15, 0.1}}, 0},
+      {"strongest at bin 8", 41, 4, 40, {{8, 1}, {10, 0.5}}, 1},
+      {"strongest at bin 12", 41, 4, 40, {{12, 1}, {10, 0.5}}, 1},
+      {"bin 9 with a second peak at 0.3", 41, 4, 40, {{9, 1}, {15, 0.3}}, 100},
+      {"bin 11 with a second peak at 0.3", 41, 4, 40, {{11, 1}, {5, 0.3}}, 100},
+      {"second peak just below 0.27", 41, 4, 40, {{10, 1}, {15, 0.26}}, 0},
+      {"flat segment has no peak", 41, 4, 40, {}, 1},
+      {"folded: bin 17", 40, 1.95, 39, {{17, 1}}, 0},
+      {"folded: bin 19", 40, 1.95, 39, {{19, 1}}, 0},
+      {"folded: bin 18, second at 0.3", 40, 1.95, 39, {{18, 1}, {9, 0.3}}, 0},
+      {"folded: bin 18, second at 0.5", 40, 1.95, 39, {{18, 1}, {9, 0.5}}, 100},
+      {"folded: bin 16 is too far from bin 18", 40, 1.95, 39, {{16, 1}}, 1},
+      {"zero period", 41, 0, 40, {{10, 1}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> x = tones(c.w, c.n, c.spectrum);
+    EXPECT_EQ(alias_test(x.data(), c.w, c.period), c.want);
+  }
+}
+
+TEST(SegmentSpectrum, TableSumsMatchThePlainSum) {
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> gray(-1, 65535 * 4);
+  for (int n : {4, 5, 39, 40, 257, 1022, 1023, 2500}) {
+    SCOPED_TRACE(n);
+    std::vector<int> x(n);
+    for (int& v : x) v = gray(random);
+    std::vector<double> fast;
+    segment_spectrum(x.data(), n, &fast);
+    ASSERT_EQ(fast.size(), (size_t)(n - n / 2 + 1));
+
+    double mean = 0;
+    for (int v : x) mean += v;
+    mean /= n;
+    for (int k = 1; k <= n - n / 2; k++) {
+      double a = 0, b = 0;
+      for (int j = 0; j < n; j++) {
+        a += (x[j] - mean) * std::cos(2 * M_PI * k * j / n);
+        b += (x[j] - mean) * std::sin(2 * M_PI * k * j / n);
+      }
+      const double plain = std::sqrt(a * a + b * b);
+      ASSERT_NEAR(fast[k], plain, 1e-9 * plain) << "bin " << k;
+    }
+  }
+}
+
+TEST(AliasCountRule, CapsEachKind) {
+  struct Case {
+    unsigned short count;
+    int o;
+    int want;
+  };
+  for (const Case& c : {Case{0, 1, 1}, Case{0, 100, 100}, Case{98, 1, 1}, Case{99, 1, 0},
+                        Case{99, 100, 100}, Case{199, 1, 0}, Case{65300, 100, 100},
+                        Case{65400, 100, 0}, Case{65400, 1, 1}, Case{65499, 1, 0},
+                        Case{65499, 100, 0}, Case{5, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.count << " + " << c.o);
+    EXPECT_EQ(alias_count_rule(c.count, c.o), c.want);
+  }
+}
+
+TEST(AliasCountRule, CountStaysWithinSixteenBits) {
+  unsigned short count = 0;
+  for (int i = 0; i < 1000; i++) {
+    count += alias_count_rule(count, 1);
+    count += alias_count_rule(count, 100);
+  }
+  EXPECT_EQ(count, 65499);
+}
+
+TEST(AliasMarkPatch, MarksAndRaisesFlags) {
+  struct Case {
+    unsigned short count;
+    char mark;
+    int upscaling, decimation;
+  };
+  for (const Case& c : {Case{0, ' ', 0, 0}, Case{1, '*', 1, 0}, Case{100, '*', 0, 1},
+                        Case{65499, '*', 1, 1}, Case{200, '*', 0, 1}}) {
+    SCOPED_TRACE(c.count);
+    TargetPatch patch{};
+    patch.alias_mark = 'x';
+    rs.g_test_pattern = &patch;
+    rs.g_number_of_patches = 1;
+    int up = 0, dec = 0;
+    alias_mark_patch(0, c.count, &up, &dec);
+    EXPECT_EQ(patch.alias_mark, c.mark);
+    EXPECT_EQ(up, c.upscaling);
+    EXPECT_EQ(dec, c.decimation);
+  }
+  reset_run_state();
+}
+
+TEST(AliasMarkPatch, CleanPatchKeepsFlagsOfEarlierPatches) {
+  TargetPatch patch{};
+  rs.g_test_pattern = &patch;
+  rs.g_number_of_patches = 1;
+  int up = 1, dec = 1;
+  alias_mark_patch(0, 0, &up, &dec);
+  EXPECT_EQ(up, 1);
+  EXPECT_EQ(dec, 1);
+  reset_run_state();
+}
+
+class AliasVerboseTest : public AliasTest {
+ protected:
+  void SetUp() override {
+    AliasTest::SetUp();
+    rs.g_extended = 1;
+    rs.mtftmp = tmp_.file();
+  }
+  void TearDown() override {
+    rs.mtftmp = nullptr;
+    AliasTest::TearDown();
+  }
+  MemoryStream tmp_;
+};
+
+// c = 500 / (40 x 25.4) = 0.4921 cycles/mm per bin for N = 40, and
+// 500 / (38 x 25.4) = 0.5180 for N = 39.
+TEST_F(AliasVerboseTest, WritesOneLinePerSegment) {
+  struct Case {
+    const char* what;
+    int w;
+    double period;
+    int n;
+    std::vector<Tone> spectrum;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"clean", 41, 4, 40, {{10, 1}, {15, 0.2}, {5, 0.1}},
+       "max @  4.92   sec @  7.38   ratio 0.200\n"
+       "              ter @  2.46   ratio 0.100\n"},
+      {"upscaling", 41, 4, 40, {{8, 1}, {14, 0.5}, {3, 0.25}},
+       "max @  3.94   sec @  6.89   ratio 0.500    UPSCALING\n"
+       "              ter @  1.48   ratio 0.250      fund. @  4.92\n"},
+      {"decimation", 41, 4, 40, {{10, 1}, {15, 0.4}, {5, 0.1}},
+       "max @  4.92   sec @  7.38   ratio 0.400    DECIMATION\n"
+       "              ter @  2.46   ratio 0.100\n"},
+      {"folded upscaling", 40, 1.95, 39, {{12, 1}, {6, 0.3}, {3, 0.2}},
+       "max @  6.22   sec @  3.11   ratio 0.300    UPSCALING\n"
+       "              ter @  1.55   ratio 0.200      folded_fund. @  9.32\n"},
+      {"no peak", 41, 4, 40, {},
+       "max @  0.00   sec @  0.00   ratio 0.000    UPSCALING\n"
+       "              ter @  0.00   ratio 0.000      fund. @  4.92\n"},
+  };
+  std::string want;
+  for (const Case& c : cases) {
+    std::vector<int> x = tones(c.w, c.n, c.spectrum);
+    alias_test(x.data(), c.w, c.period);
+    want += c.line;
+    ASSERT_EQ(tmp_.text(), want) << c.what;
+  }
+  EXPECT_EQ(rs.totcases, 5);
+  EXPECT_NEAR(rs.ratio_sum, 0.2 + 0.5 + 0.4 + 0.3, 1e-3);
+  EXPECT_EQ(rs.decim_over, 1);
+  EXPECT_NEAR(rs.ratio_over_sum, 0.4, 1e-3);
+}
+
+TEST_F(AliasVerboseTest, SegmentWithoutWholePeriodsLeavesNoLine) {
+  std::vector<int> x = tones(39, 40, {{2, 1}});
+  alias_test(x.data(), 39, 20);
+  EXPECT_EQ(tmp_.text(), "");
+  EXPECT_EQ(rs.totcases, 0);
+}
+
+TEST_F(AliasTest, QuietModeWritesAndCountsNothing) {
+  MemoryStream tmp;
+  rs.mtftmp = tmp.file();
+  std::vector<int> x = tones(41, 40, {{10, 1}, {15, 0.4}});
+  EXPECT_EQ(alias_test(x.data(), 41, 4), 100);
+  EXPECT_EQ(tmp.text(), "");
+  EXPECT_EQ(rs.totcases, 0);
+  EXPECT_EQ(rs.decim_over, 0);
+  rs.mtftmp = nullptr;
+}
+
+TEST_F(AliasVerboseTest, SummaryListsSinePatchesWithCases) {
+  TargetPatch table[4] = {};
+  table[0].kind = 1;  // density patch: never listed
+  table[0].alias_cases = 3;
+  table[1].kind = 0;
+  table[1].frequency = 2.0;
+  table[1].alias_cases = 4;
+  table[1].alias_ratio_sum = 0.4;
+  table[2].kind = 0;  // no cases: not listed
+  table[2].frequency = 3.0;
+  table[3].kind = 0;
+  table[3].frequency = 10.5;
+  table[3].alias_cases = 8;
+  table[3].alias_ratio_sum = 2.4;
+  table[3].alias_decim_over = 2;
+  table[3].alias_ratio_over_sum = 0.9;
+  rs.g_test_pattern = table;
+  rs.g_number_of_patches = 4;
+
+  alias_write_summary();
+  EXPECT_EQ(rs.mtftmp, nullptr);
+  tmp_.release();
+  EXPECT_EQ(tmp_.text(),
+            "\n\nAliasing Summary\n"
+            "\nCy/mm      Cases     Avg      fraction of cases              Avg of cases\n"
+            "                     Ratio      > TestValue                   > TestValue\n"
+            " 2.000         4     0.100              0.000\n"
+            "10.500         8     0.300              0.250                    0.450\n"
+            "\nAll data for secondary ratios (not tertiary)\n");
+  rs.g_test_pattern = nullptr;
+}
+
+// Runs a test body inside a fresh folder, the working directory of the
+// temporary file.
+class AliasReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_run_state();
+    ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
+    char pattern[] = "/tmp/mtf_alias_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    rs.g_mtfout = report_.file();
+  }
+  void TearDown() override {
+    rs.g_mtfout = nullptr;
+    remove("_MTF_TMP");
+    EXPECT_EQ(chdir(home_), 0);
+    rmdir(dir_.c_str());
+    reset_run_state();
+  }
+  MemoryStream report_;
+  char home_[4096];
+  std::string dir_;
+};
+
+const char kReportHead[] =
+    "\nALIASING REPORT\n"
+    "Aliasing from Decimation if: (sec/max) > TestValue\n"
+    " TestValue below Nyquist = 0.270000\n"
+    " TestValue above Nyquist = 0.450000\n"
+    "Aliasing from Upscaling if max frequency is not expected frequency\n\n";
+
+TEST_F(AliasReportTest, CopiesTheTemporaryFileAndDeletesIt) {
+  const std::string long_line(250, 'x');
+  const std::string content = "\nTgt cy/mm: 2.000000\n" + long_line + "\nlast line without end";
+  FILE* f = fopen("_MTF_TMP", "w");
+  ASSERT_NE(f, nullptr);
+  fputs(content.c_str(), f);
+  fclose(f);
+
+  alias_write_report();
+  EXPECT_EQ(report_.text(), kReportHead + content + "\n");
+  EXPECT_EQ(access("_MTF_TMP", F_OK), -1);
+}
+
+TEST_F(AliasReportTest, MissingTemporaryFileGivesTheHeadersOnly) {
+  alias_write_report();
+  EXPECT_EQ(report_.text(), std::string(kReportHead) + "\n");
+}
+
+}  // namespace
