@@ -1,3 +1,75 @@
+// The polarity test of a bar target: one short window in the white space
+// left of the lowest-frequency bar pattern against one in its first bar, on
+// a row a tenth of the way down the pattern.
 #include "sine/bar_target.h"
 
-void test_for_bar_target_polarity(unsigned) {}
+#include <algorithm>
+#include <cmath>
+
+#include "driver/report_output.h"
+#include "driver/run_state.h"
+#include "image/working_image.h"
+#include "target/geometry.h"
+
+namespace {
+
+// Rounds like NINT after clamping into +-1e9, far outside any image, so a
+// degenerate frequency or position cannot overflow the conversion.
+long nint_clamped(double value) {
+  if (std::isnan(value)) return 0;
+  return NINT(std::min(std::max(value, -1e9), 1e9));
+}
+
+// Sum and count of the pixels of row r, columns from..to, that lie inside
+// the working image.
+struct Window {
+  long long sum = 0;
+  long count = 0;
+};
+
+Window read_window(long row, long from, long to) {
+  Window w;
+  for (long col = from; col <= to; col++) {
+    const int gray = image_pixel(col, row);
+    if (gray < 0) continue;
+    w.sum += gray;
+    w.count++;
+  }
+  return w;
+}
+
+void report_polarity_problem(long bar_gray, long space_gray) {
+  report_printf("\nPOSSIBLE IMAGE POLARITY PROBLEM:");
+  report_printf("\n  Expected polarity is black bars and white spaces, but program is ");
+  report_printf("\n  reading opposite on snippet of lowest frequency bar pattern, i.e.");
+  report_printf("\n  bar gray = %ld and space gray = %ld.", bar_gray, space_gray);
+  report_printf("\n  Not a problem if this bar pattern's location in TgtDataFile starts");
+  report_printf("\n  with white space adjacent to leftmost bar, instead of leftmost bar.");
+  report_printf("\n  Otherwise,if 8bpp, reverse image polarity (Menu option f).");
+  report_printf("\n            if 16bpp, image may be signed integer, which program cant handle.\n");
+}
+
+}  // namespace
+
+void test_for_bar_target_polarity(unsigned lowfreq) {
+  if (!rs.g_test_pattern || lowfreq >= rs.g_number_of_patches) return;
+  const TargetPatch& bar = rs.g_test_pattern[lowfreq];
+  const double a = rs.g_skew_avg;
+  const double x = bar.x / 25.4 * rs.g_ppi_horz;
+  const double y = (bar.y + 0.1 * bar.height) / 25.4 * rs.g_ppi_vert;
+  const long col = nint_clamped(rs.g_test_pattern_xul + x * std::cos(a) - y * std::sin(a));
+  const long row = nint_clamped(rs.g_test_pattern_yul + y * std::cos(a) + x * std::sin(a));
+
+  const long q = nint_clamped(rs.g_ppi_horz / (bar.image_frequency * 25.4) * 0.25);
+  const long d = (q == 0 || q == 1) ? 1 : q;
+  const long v = q / 2;
+  const Window space = read_window(row, col - d - v, col - d + v);
+  const Window dark = read_window(row, col + d - v, col + d + v);
+  // A window wholly outside the image gives nothing to compare.
+  if (space.count == 0 || dark.count == 0) return;
+
+  // Mean grays compared by cross-multiplying: with both windows whole (the
+  // usual case) this is the comparison of the plain sums.
+  if (space.sum * dark.count > dark.sum * space.count) return;
+  report_polarity_problem((long)(dark.sum / dark.count), (long)(space.sum / space.count));
+}
