@@ -1,0 +1,171 @@
+// Reading reports back: header values, the sine table with its marks, the
+// problem section, and damaged reports named by their line.
+#include "report_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "report_export.h"
+
+namespace {
+
+std::string row(double f, double fi, double mod, double peak, char mark) {
+  char buf[128];
+  snprintf(buf, sizeof buf, "%6.3f%12.3f%13.3f%15.3f%1c\n", f, fi, mod, peak, mark);
+  return buf;
+}
+
+std::string row_avg(double f, double fi, double mod, double peak, char mark, double avg, double sd) {
+  char buf[160];
+  snprintf(buf, sizeof buf, "%6.3f%12.3f%13.3f%15.3f%1c%14.3f%1c%14.3f\n", f, fi, mod, peak, mark,
+           avg, mark, sd);
+  return buf;
+}
+
+const std::string kEnd = "\n         End of Report for scan.tif\n" + std::string(80, '*') + "\n\n\n";
+
+std::string header(const char* spec_line) {
+  return std::string("Fri Dec 18 16:50:25 2026\tv6.6\n") +
+         "Target Serial Number is:\tSN-42\n"
+         "Image input file name = \tscan.tif\n"
+         "Data input file name = \t\tsine.dat\n"
+         "\nInput coordinates of inner corners of target image:\n"
+         "Upper Left Col =\t\t100\tUpper Left Row =\t80\n"
+         "\nInput image columns = 2000, rows = 1500\n"
+         "MTF direction = \tHorizontal\n"
+         "Scanner resolution (pixels per inch):\tHORZ = 500.123\tVERT = 499.877\n"
+         "Target Skew Angle:  HORZ = 0.200  VERT = 0.180   |avg.skew| = 0.190 degrees\n\n"
+         "ImgGray-to-TgtReflect curve used: Unsmoothed Spline (program selected)\n" +
+         spec_line;
+}
+
+std::string sine_report_with_average() {
+  return header("") +
+         "\nTgt Freq.   Effective     Target        peak MTF       avg MTF       Std Dev\n"
+         "cy/mm       Freq.         Mod                                        avg MTF\n" +
+         row_avg(1, 1.001, 0.6, 0.985, ' ', 0.97, 0.012) +
+         row_avg(8, 8.003, 0.6, 0.412, '*', 0.39, 0.031) +
+         " 12.000\t\tSampled Beyond Nyquist Frequency\n"
+         "\n\t\t\tPROBLEM REPORT\n\nAppendix F spec check applied.\n"
+         "Computed MTF at 8.003 cy/mm is outside spec** range of 0.512 - 1.05\n\n"
+         "*Aliasing from decimation detected\n (See verbose output for details)\n\n"
+         "**Pertains to Appendix F 500 ppi scanner spec.\n\n" +
+         kEnd;
+}
+
+std::string bar_report_without_problems() {
+  return header("") +
+         "\nTgt Freq.   Effective     Target       peak CTF\ncy/mm       Freq.         Mod\n" +
+         row(1, 0.999, 0.9, 0.95, ' ') + "\nNo spec check applied.\nNo problems encountered.\n\n" +
+         kEnd;
+}
+
+TEST(ReportParser, ReadsHeaderTableAndProblems) {
+  const ParsedReports p = parse_reports(sine_report_with_average());
+  ASSERT_TRUE(p.errors.empty()) << p.errors[0].line << ": " << p.errors[0].message;
+  ASSERT_EQ(p.reports.size(), 1u);
+  const Report& r = p.reports[0];
+  EXPECT_EQ(r.date, "Fri Dec 18 16:50:25 2026");
+  EXPECT_EQ(r.version, "6.6");
+  EXPECT_EQ(r.serial_number, "SN-42");
+  EXPECT_EQ(r.image_file, "scan.tif");
+  EXPECT_EQ(r.data_file, "sine.dat");
+  EXPECT_EQ(r.direction, "Horizontal");
+  EXPECT_DOUBLE_EQ(r.ppi_horz, 500.123);
+  EXPECT_DOUBLE_EQ(r.ppi_vert, 499.877);
+  EXPECT_DOUBLE_EQ(r.skew_avg, 0.19);
+  EXPECT_EQ(r.curve, "Unsmoothed Spline (program selected)");
+  EXPECT_EQ(r.spec, "Appendix F");
+  EXPECT_EQ(r.resolution_class(), 500);
+  EXPECT_FALSE(r.bar_target);
+  ASSERT_EQ(r.patches.size(), 3u);
+  EXPECT_DOUBLE_EQ(r.patches[0].image_frequency, 1.001);
+  EXPECT_DOUBLE_EQ(r.patches[0].peak, 0.985);
+  EXPECT_DOUBLE_EQ(r.patches[0].average, 0.97);
+  EXPECT_DOUBLE_EQ(r.patches[0].std_dev, 0.012);
+  EXPECT_FALSE(r.patches[0].aliased);
+  EXPECT_TRUE(r.patches[1].aliased);
+  EXPECT_TRUE(r.patches[2].beyond_nyquist);
+  EXPECT_DOUBLE_EQ(r.patches[2].target_frequency, 12);
+  const std::vector<std::string> problems = {
+      "Computed MTF at 8.003 cy/mm is outside spec** range of 0.512 - 1.05",
+      "*Aliasing from decimation detected", " (See verbose output for details)",
+      "**Pertains to Appendix F 500 ppi scanner spec."};
+  EXPECT_EQ(r.problems, problems);
+}
+
+TEST(ReportParser, ReadsSuccessiveReportsOfOneFile) {
+  const ParsedReports p =
+      parse_reports(sine_report_with_average() + "\n" + bar_report_without_problems());
+  ASSERT_TRUE(p.errors.empty());
+  ASSERT_EQ(p.reports.size(), 2u);
+  const Report& bar = p.reports[1];
+  EXPECT_TRUE(bar.bar_target);
+  EXPECT_EQ(bar.spec, "");
+  EXPECT_TRUE(bar.problems.empty());
+  ASSERT_EQ(bar.patches.size(), 1u);
+  EXPECT_FALSE(bar.patches[0].has_average);
+  EXPECT_DOUBLE_EQ(bar.patches[0].peak, 0.95);
+  EXPECT_GT(bar.first_line, p.reports[0].first_line);
+}
+
+// Each damaged text must give exactly one error at the line that shows the damage.
+TEST(ReportParser, NamesTheLineOfADamagedReport) {
+  const std::string good = sine_report_with_average();
+  const std::string cut = good.substr(0, good.find("\n\t\t\tPROBLEM REPORT"));
+  std::string bad_row = good;
+  bad_row.replace(bad_row.find(" 8.000"), 6, " 8.0x0");
+  std::string short_row = bar_report_without_problems();
+  short_row.replace(short_row.find("  0.950"), 7, "");
+  struct Case {
+    const char* name;
+    std::string text;
+    int line;
+    const char* words;
+  } cases[] = {
+      {"no end line", cut, 1, "cut short"},
+      {"garbled value", bad_row, 19, "unreadable"},
+      {"missing column", short_row, 18, "number of columns"},
+      {"end without header", kEnd, 2, "header is missing"},
+      {"no sine table", header("") + kEnd, 1, "no sine table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedReports p = parse_reports(c.text);
+    EXPECT_TRUE(p.reports.empty());
+    ASSERT_EQ(p.errors.size(), 1u);
+    EXPECT_EQ(p.errors[0].line, c.line);
+    EXPECT_NE(p.errors[0].message.find(c.words), std::string::npos) << p.errors[0].message;
+  }
+}
+
+TEST(ReportExport, CsvAndJsonCarryEveryPatchValue) {
+  const Report r = parse_reports(sine_report_with_average()).reports.at(0);
+  std::ostringstream csv, json, problems;
+  write_patches_csv(r, csv);
+  write_json(r, json);
+  write_problems_csv(r, problems);
+  std::istringstream lines(csv.str());
+  std::string head, first, second, third, extra;
+  std::getline(lines, head);
+  std::getline(lines, first);
+  std::getline(lines, second);
+  std::getline(lines, third);
+  EXPECT_FALSE(std::getline(lines, extra));
+  EXPECT_EQ(head.substr(head.rfind(",aliased")), ",aliased,beyond_nyquist");
+  EXPECT_NE(first.find(",1,1.001,0.6,0.985,0.97,0.012,false,false"), std::string::npos) << first;
+  EXPECT_NE(second.find(",8,8.003,0.6,0.412,0.39,0.031,true,false"), std::string::npos) << second;
+  EXPECT_NE(third.find(",12,,,,,,false,true"), std::string::npos) << third;
+  EXPECT_NE(first.find("scan.tif,sine.dat,Fri Dec 18 16:50:25 2026,SN-42,500.123,499.877"),
+            std::string::npos);
+  EXPECT_NE(json.str().find("\"peak\": 0.412, \"average\": 0.39, \"std_dev\": 0.031, \"aliased\": true"),
+            std::string::npos);
+  EXPECT_NE(json.str().find("\"spec\": \"Appendix F\""), std::string::npos);
+  EXPECT_NE(json.str().find("\"**Pertains to Appendix F 500 ppi scanner spec.\""), std::string::npos);
+  EXPECT_NE(problems.str().find("scan.tif,*Aliasing from decimation detected\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// mtf-report: turns mtf reports ("MTFOUT.txt" or a saved standard output)
+// into CSV tables, JSON documents and SVG plots, one set per report.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "report_export.h"
+#include "report_limits.h"
+#include "report_parser.h"
+#include "report_plot.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: mtf-report [options] [REPORT_FILE]\n"
+    "Reads the reports of mtf from REPORT_FILE (default MTFOUT.txt; - reads standard\n"
+    "input) and writes, for every complete report, numbered from 1 in file order:\n"
+    "  PREFIX-N.csv            one row per patch (frequencies, modulation, peak and\n"
+    "                          average MTF or CTF, standard deviation, aliasing mark,\n"
+    "                          beyond-Nyquist flag) with the report's header values\n"
+    "  PREFIX-N-problems.csv   the problem lines\n"
+    "  PREFIX-N.json           everything above in one document\n"
+    "  PREFIX-N.svg            peak (and average) MTF against image frequency with\n"
+    "                          the specification limits of the report's resolution class\n"
+    "Options:\n"
+    "  --last N      only the last N reports of the file\n"
+    "  --out PREFIX  prefix of the files written (default mtf-report)\n"
+    "  --csv, --json, --svg  write only the chosen forms (default: all)\n"
+    "  --help        this text\n"
+    "A damaged or unknown report is named with its line on standard error and\n"
+    "skipped; the exit status is then 1.\n";
+
+struct Options {
+  std::string input = "MTFOUT.txt";
+  std::string prefix = "mtf-report";
+  long last = 0;  // 0: all
+  bool csv = false, json = false, svg = false;
+};
+
+[[noreturn]] void usage_error(const std::string& why) {
+  fprintf(stderr, "mtf-report: %s\n%s", why.c_str(), kUsage);
+  exit(2);
+}
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  bool have_input = false;
+  for (int i = 1; i < argc; i++) {
+    const std::string a = argv[i];
+    if (a == "--help") {
+      fputs(kUsage, stdout);
+      exit(0);
+    } else if (a == "--last" || a == "--out") {
+      if (i + 1 >= argc) usage_error(a + " needs a value");
+      const std::string v = argv[++i];
+      if (a == "--out") {
+        o.prefix = v;
+      } else {
+        char* end = nullptr;
+        o.last = strtol(v.c_str(), &end, 10);
+        if (!end || *end || o.last < 1) usage_error("--last needs a positive whole number");
+      }
+    } else if (a == "--csv") {
+      o.csv = true;
+    } else if (a == "--json") {
+      o.json = true;
+    } else if (a == "--svg") {
+      o.svg = true;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      usage_error("unknown option " + a);
+    } else {
+      if (have_input) usage_error("only one report file can be read");
+      o.input = a;
+      have_input = true;
+    }
+  }
+  if (!o.csv && !o.json && !o.svg) o.csv = o.json = o.svg = true;
+  return o;
+}
+
+bool read_input(const std::string& name, std::string* text) {
+  std::ostringstream s;
+  if (name == "-") {
+    s << std::cin.rdbuf();
+  } else {
+    std::ifstream f(name, std::ios::binary);
+    if (!f) return false;
+    s << f.rdbuf();
+  }
+  *text = s.str();
+  return true;
+}
+
+template <typename Writer>
+bool write_file(const std::string& path, Writer writer) {
+  std::ofstream f(path, std::ios::binary);
+  if (f) writer(f);
+  if (!f) {
+    fprintf(stderr, "mtf-report: cannot write %s: %s\n", path.c_str(), strerror(errno));
+    return false;
+  }
+  printf("%s\n", path.c_str());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = parse_options(argc, argv);
+  std::string text;
+  if (!read_input(o.input, &text)) {
+    fprintf(stderr, "mtf-report: cannot read %s: %s\n", o.input.c_str(), strerror(errno));
+    return 1;
+  }
+  const ParsedReports parsed = parse_reports(text);
+  const size_t n = parsed.reports.size();
+  const size_t first = (o.last > 0 && (size_t)o.last < n) ? n - o.last : 0;
+  const int from_line = first < n ? parsed.reports[first].first_line : 0;
+  bool ok = true;
+  for (const ReportError& e : parsed.errors) {
+    if (o.last > 0 && e.line < from_line) continue;
+    fprintf(stderr, "mtf-report: %s:%d: %s\n", o.input.c_str(), e.line, e.message.c_str());
+    ok = false;
+  }
+  if (n == 0 && parsed.errors.empty()) {
+    fprintf(stderr, "mtf-report: %s: no mtf report found\n", o.input.c_str());
+    return 1;
+  }
+  for (size_t i = first; i < n; i++) {
+    const Report& r = parsed.reports[i];
+    const std::string base = o.prefix + "-" + std::to_string(i + 1);
+    if (o.csv) {
+      ok &= write_file(base + ".csv", [&](std::ostream& f) { write_patches_csv(r, f); });
+      ok &= write_file(base + "-problems.csv", [&](std::ostream& f) { write_problems_csv(r, f); });
+    }
+    if (o.json) ok &= write_file(base + ".json", [&](std::ostream& f) { write_json(r, f); });
+    if (o.svg) {
+      const ReportLimits limits = limits_for_report(r);
+      ok &= write_file(base + ".svg",
+                       [&](std::ostream& f) { write_svg_plot(r, limits.curve, limits.label, f); });
+    }
+  }
+  return ok ? 0 : 1;
+}

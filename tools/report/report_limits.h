@@ -1,0 +1,15 @@
+// The specification limit curves that belong to a report: the set it was
+// checked against (Appendix F when none was applied) at its resolution class.
+#pragma once
+
+#include <string>
+
+#include "report_model.h"
+#include "report_plot.h"
+
+struct ReportLimits {
+  LimitFunction curve;  // empty when the report has no resolution to class it by
+  std::string label;    // legend text, e.g. "PIV 500 ppi" or "Appendix F 500 ppi (not applied)"
+};
+
+ReportLimits limits_for_report(const Report& report);

@@ -1,0 +1,43 @@
+// What one mtf report says, as read back from its text: the header values,
+// the curve used, the sine (or bar) table and the problem lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PatchResult {
+  double target_frequency = 0;  // cycles/mm on the target
+  bool beyond_nyquist = false;  // "Sampled Beyond Nyquist Frequency": no values below
+  double image_frequency = 0;   // cycles/mm in the image plane (effective or image)
+  double modulation = 0;        // target modulation
+  double peak = 0;              // peak MTF (CTF)
+  bool has_average = false;     // the report printed average columns (option a)
+  double average = 0;           // average MTF (CTF)
+  double std_dev = 0;           // standard deviation of the modulation samples
+  bool aliased = false;         // '*' after the values
+  int line = 0;                 // line of the report file it came from
+};
+
+struct Report {
+  int first_line = 0;             // line where the report starts (its date line)
+  std::string date;               // as printed, or "DATE = ????"
+  std::string version;            // program version printed after the date
+  std::string serial_number;
+  std::string image_file;
+  std::string data_file;
+  std::string direction;          // "Horizontal" or "Vertical"
+  bool bar_target = false;        // the table's quantity is CTF
+  bool has_resolution = false;    // scanner resolution line present (not with a camera)
+  double ppi_horz = 0, ppi_vert = 0;
+  double skew_horz = 0, skew_vert = 0, skew_avg = 0;  // degrees
+  std::string curve;              // "ImgGray-to-TgtReflect curve used:" text, "" for bar targets
+  std::string spec;               // "PIV", "Appendix F" or "" (no spec check applied)
+  std::string frequency_label;    // "Effective" or "Image"
+  std::vector<PatchResult> patches;
+  std::vector<std::string> problems;  // problem-section lines, blank separators dropped
+
+  // Resolution class of the target: 1000 when both resolutions exceed 750 ppi.
+  int resolution_class() const {
+    return ((int)ppi_horz > 750 && (int)ppi_vert > 750) ? 1000 : 500;
+  }
+};

@@ -1,0 +1,239 @@
+// Line-by-line reader of mtf reports. A report runs from its date line to
+// its "End of Report" line; inside it the header lines, the sine table and
+// the problem section are recognised by their fixed texts.
+#include "report_parser.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+const char kEndPrefix[] = "         End of Report for ";
+
+bool starts_with(const std::string& s, const char* prefix) {
+  return s.compare(0, strlen(prefix), prefix) == 0;
+}
+
+std::string rest_after(const std::string& s, const char* prefix) { return s.substr(strlen(prefix)); }
+
+// The date line: 24 characters of local time (or "DATE = ????"), a tab, "v"
+// and the version.
+bool is_date_line(const std::string& s, std::string* date, std::string* version) {
+  const size_t tab = s.find("\tv");
+  if (tab == std::string::npos || s.find('\t', tab + 1) != std::string::npos) return false;
+  const std::string d = s.substr(0, tab);
+  if (d != "DATE = ????") {
+    // "Www Mmm dd hh:mm:ss yyyy"
+    if (d.size() != 24 || d[3] != ' ' || d[7] != ' ' || d[13] != ':' || d[16] != ':') return false;
+  }
+  const std::string v = s.substr(tab + 2);
+  if (v.empty() || v.find(' ') != std::string::npos) return false;
+  *date = d;
+  *version = v;
+  return true;
+}
+
+// Parses a whole token as a number; a trailing '*' (aliasing mark) is
+// reported through `marked`.
+bool number_token(std::string token, double* value, bool* marked) {
+  *marked = false;
+  if (!token.empty() && token.back() == '*') {
+    *marked = true;
+    token.pop_back();
+  }
+  if (token.empty()) return false;
+  char* end = nullptr;
+  *value = strtod(token.c_str(), &end);
+  return end && *end == '\0';
+}
+
+bool looks_like_row(const std::string& s) {
+  const size_t i = s.find_first_not_of(' ');
+  return i != std::string::npos && (isdigit((unsigned char)s[i]) || s[i] == '-' || s[i] == '.');
+}
+
+class BlockReader {
+ public:
+  BlockReader(const std::vector<std::string>& lines, int first, int last)
+      : lines_(lines), first_(first), last_(last) {}
+
+  // Fills `report`; returns false with `error` set when the block is damaged.
+  bool read(Report* report, ReportError* error);
+
+ private:
+  bool fail(int index, const std::string& why) {
+    error_->line = index + 1;
+    error_->message = why;
+    return false;
+  }
+  bool read_table(int* index);
+  bool read_row(int index, bool with_average);
+  bool read_problems(int* index);
+
+  const std::vector<std::string>& lines_;
+  int first_, last_;  // indices of the date line and the end line
+  Report* report_ = nullptr;
+  ReportError* error_ = nullptr;
+};
+
+bool BlockReader::read(Report* report, ReportError* error) {
+  report_ = report;
+  error_ = error;
+  report->first_line = first_ + 1;
+  is_date_line(lines_[first_], &report->date, &report->version);
+  bool have_serial = false, have_image = false, have_data = false, have_direction = false,
+       have_table = false;
+  for (int i = first_ + 1; i < last_; i++) {
+    const std::string& s = lines_[i];
+    if (starts_with(s, "Target Serial Number is:\t")) {
+      report->serial_number = rest_after(s, "Target Serial Number is:\t");
+      have_serial = true;
+    } else if (starts_with(s, "Image input file name = \t")) {
+      report->image_file = rest_after(s, "Image input file name = \t");
+      have_image = true;
+    } else if (starts_with(s, "Data input file name = \t\t")) {
+      report->data_file = rest_after(s, "Data input file name = \t\t");
+      have_data = true;
+    } else if (starts_with(s, "MTF direction = \t")) {
+      std::istringstream words(rest_after(s, "MTF direction = \t"));
+      words >> report->direction;
+      if (report->direction != "Horizontal" && report->direction != "Vertical")
+        return fail(i, "unknown measurement direction");
+      have_direction = true;
+    } else if (starts_with(s, "Scanner resolution (pixels per inch):")) {
+      if (sscanf(s.c_str(), "Scanner resolution (pixels per inch):\tHORZ = %lf\tVERT = %lf",
+                 &report->ppi_horz, &report->ppi_vert) != 2)
+        return fail(i, "unreadable scanner resolution");
+      report->has_resolution = true;
+    } else if (starts_with(s, "Target Skew Angle:")) {
+      if (sscanf(s.c_str(), "Target Skew Angle:  HORZ = %lf  VERT = %lf   |avg.skew| = %lf",
+                 &report->skew_horz, &report->skew_vert, &report->skew_avg) != 3)
+        return fail(i, "unreadable skew angles");
+    } else if (starts_with(s, "ImgGray-to-TgtReflect curve used: ")) {
+      report->curve = rest_after(s, "ImgGray-to-TgtReflect curve used: ");
+    } else if (starts_with(s, "Tgt Freq.   ")) {
+      if (have_table) return fail(i, "a second sine table in one report");
+      if (!read_table(&i)) return false;
+      have_table = true;
+    } else if (s.find("spec check applied.") != std::string::npos) {
+      if (!read_problems(&i)) return false;
+    }
+  }
+  if (!have_serial || !have_image || !have_data || !have_direction)
+    return fail(first_, "report header is incomplete (serial number, file names or direction missing)");
+  if (!have_table) return fail(first_, "report has no sine table");
+  return true;
+}
+
+bool BlockReader::read_table(int* index) {
+  const std::string& head = lines_[*index];
+  std::istringstream words(head.substr(strlen("Tgt Freq.   ")));
+  words >> report_->frequency_label;
+  const size_t peak = head.find("peak ");
+  if (peak == std::string::npos) return fail(*index, "sine table heading without a peak column");
+  const std::string quantity = head.substr(peak + 5, 3);
+  if (quantity != "MTF" && quantity != "CTF") return fail(*index, "sine table of an unknown quantity");
+  report_->bar_target = quantity == "CTF";
+  const bool with_average = head.find("avg ") != std::string::npos;
+  if (*index + 1 >= last_ || !starts_with(lines_[*index + 1], "cy/mm       Freq.         Mod"))
+    return fail(*index + 1, "sine table heading is cut short");
+  int i = *index + 2;
+  for (; i < last_ && looks_like_row(lines_[i]); i++)
+    if (!read_row(i, with_average)) return false;
+  *index = i - 1;
+  return true;
+}
+
+bool BlockReader::read_row(int index, bool with_average) {
+  const std::string& s = lines_[index];
+  PatchResult p;
+  p.line = index + 1;
+  p.has_average = with_average;
+  bool marked = false;
+  if (s.find("Sampled Beyond Nyquist Frequency") != std::string::npos) {
+    std::istringstream words(s);
+    std::string first;
+    words >> first;
+    if (!number_token(first, &p.target_frequency, &marked)) return fail(index, "unreadable frequency");
+    p.beyond_nyquist = true;
+    report_->patches.push_back(p);
+    return true;
+  }
+  std::istringstream words(s);
+  std::vector<std::string> tokens;
+  for (std::string t; words >> t;) tokens.push_back(t);
+  const size_t want = with_average ? 6 : 4;
+  if (tokens.size() != want) return fail(index, "sine table row has the wrong number of columns");
+  double* fields[6] = {&p.target_frequency, &p.image_frequency, &p.modulation, &p.peak, &p.average,
+                       &p.std_dev};
+  for (size_t k = 0; k < want; k++) {
+    if (!number_token(tokens[k], fields[k], &marked)) return fail(index, "unreadable sine table value");
+    if (marked) p.aliased = true;
+  }
+  report_->patches.push_back(p);
+  return true;
+}
+
+// The problem section: an optional "PROBLEM REPORT" heading, the line naming
+// the spec check, then either "No problems encountered." or the problem lines
+// up to the verbose output or the end of the report.
+bool BlockReader::read_problems(int* index) {
+  const std::string& s = lines_[*index];
+  const size_t at = s.find(" spec check applied.");
+  const std::string spec = s.substr(0, at);
+  report_->spec = spec == "No" ? "" : spec;
+  int i = *index + 1;
+  for (; i < last_; i++) {
+    const std::string& line = lines_[i];
+    if (starts_with(line, "EXTENDED output printed") || starts_with(line, "\tSINE PATCHES:") ||
+        starts_with(line, "\tDENSITY PATCHES:"))
+      break;
+    if (line.empty() || line == "No problems encountered.") continue;
+    report_->problems.push_back(line);
+  }
+  *index = i - 1;
+  return true;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+ParsedReports parse_reports(const std::string& text) {
+  ParsedReports out;
+  const std::vector<std::string> lines = split_lines(text);
+  int start = -1;
+  std::string date, version;
+  for (int i = 0; i < (int)lines.size(); i++) {
+    if (is_date_line(lines[i], &date, &version)) {
+      if (start >= 0)
+        out.errors.push_back({start + 1, "report is cut short: no end-of-report line before the next report"});
+      start = i;
+    } else if (starts_with(lines[i], kEndPrefix)) {
+      if (start < 0) {
+        out.errors.push_back({i + 1, "end of a report whose header is missing"});
+        continue;
+      }
+      Report report;
+      ReportError error;
+      if (BlockReader(lines, start, i).read(&report, &error))
+        out.reports.push_back(report);
+      else
+        out.errors.push_back(error);
+      start = -1;
+    }
+  }
+  if (start >= 0) out.errors.push_back({start + 1, "report is cut short: no end-of-report line"});
+  return out;
+}
