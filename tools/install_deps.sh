@@ -2,7 +2,7 @@
 # Installs the Debian packages needed to build and test mtf. Does nothing
 # when they are all present already.
 set -euo pipefail
-packages=(cmake make g++ pkg-config libtiff-dev libgtest-dev libgmock-dev)
+packages=(cmake make g++ pkg-config libtiff-dev libgtest-dev libgmock-dev libpng-dev librsvg2-bin)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
