@@ -22,7 +22,7 @@ struct RunState {
   char g_streamline_args;           // 1: inputs came from the command line; cleared after every run
   char g_print_average_mtf;         // option a
   char g_refine_corners;            // option b
-  char g_user_requestcurve;         // option c: curve code typed by the operator, 0 automatic
+  signed char g_user_requestcurve;  // option c: low 8 bits of the typed curve code (signed), 0 automatic
   char g_debug;                     // option d: write the diagnostic image
   char g_extended;                  // option e: verbose output
   char g_reversepolarity;           // option f: invert the image values
@@ -31,7 +31,7 @@ struct RunState {
   char g_compare_userset;           // specification chosen: 0 none, 1 Appendix F (k), 2 PIV (j)
   char g_spec[11];                  // "PIV" or "Appendix F"
   char g_compare;                   // specification applied this run (copy of g_compare_userset, may be cleared)
-  char g_followcurve;               // gray-to-reflectance curve code in use (5..9, 0 automatic)
+  signed char g_followcurve;        // gray-to-reflectance curve code in use (5..9, 0 automatic); may be negative
   float g_input_test_pattern_xul;   // entered upper-left corner, scan column (refined with option b)
   float g_input_test_pattern_yul;   // entered upper-left corner, scan row
   float g_input_test_pattern_xur;   // entered upper-right corner, scan column
