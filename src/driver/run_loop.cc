@@ -70,13 +70,22 @@ static void release_previous_image(TIFF** tif) {
   }
 }
 
-// Resolution-range and scale checks after the image is loaded.
-static void check_resolution_and_scale() {
+// A measured resolution truncated toward zero. Values no scan can have
+// (beyond a million ppi, or not a number) are held at that bound so the
+// conversion stays defined and the value still fails the range check.
+static int truncated_ppi(double ppi) {
+  const double bound = 1e6;
+  if (!(ppi > -bound)) return (int)-bound;
+  if (ppi > bound) return (int)bound;
+  return (int)ppi;
+}
+
+void check_resolution_and_scale() {
   if (!rs.g_printer) {
     int tolerance = 5;
     if (rs.g_compare == 2 || (rs.g_compare != 0 && rs.g_target_res == 1000)) tolerance = 10;
-    const int horz = (int)rs.g_ppi_horz;
-    const int vert = (int)rs.g_ppi_vert;
+    const int horz = truncated_ppi(rs.g_ppi_horz);
+    const int vert = truncated_ppi(rs.g_ppi_vert);
     if (abs(horz - rs.g_target_res) > tolerance || abs(vert - rs.g_target_res) > tolerance) {
       char line[kProblemLineSize];
       snprintf(line, sizeof line, "Resolution outside the %d-%d ppi spec** range\n",
@@ -130,7 +139,15 @@ static void write_extended_output() {
   if (rs.g_bytes_per_pixel == 1) write_gray_table();
 }
 
+// The patch table goes with the per-patch histograms of the verbose
+// statistics, which stay allocated when those statistics were not printed.
 static void free_run_memory() {
+  if (rs.g_test_pattern) {
+    for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
+      free(rs.g_test_pattern[i].hist_high);
+      free(rs.g_test_pattern[i].hist_low);
+    }
+  }
   free(rs.g_test_pattern);
   rs.g_test_pattern = nullptr;
   free(rs.g_image_array);

@@ -4,3 +4,7 @@
 // Program entry: banner, options, then one pass per image until the
 // operator stops. Never returns; ends through mtfexit.
 [[noreturn]] void run_program(int argc, char** argv);
+
+// The resolution-range check (skipped for printers) and the 2 percent scale
+// check after the image is loaded; both add specification problems.
+void check_resolution_and_scale();
