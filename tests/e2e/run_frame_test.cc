@@ -1,18 +1,236 @@
-// The run frame seen from outside: the end-of-report lines, the blank line
-// between reports, and the exit status of a normal end.
+// The run frame seen from outside: banner and menu, option conflicts and
+// their statuses, the report frame on standard output and in MTFOUT.txt,
+// the blank line between reports, and where the report file goes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
 
 #include "e2e/harness.h"
 
+// The date in the header line changes from run to run.
+static std::string mask_dates(const std::string& text) {
+  static const std::regex date("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}\tv6\\.6\n");
+  return std::regex_replace(text, date, "<date>\tv6.6\n");
+}
+
+static size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+static const std::string kStars(80, '*');
+
+// The report of a run in which no stage found anything: header, problem
+// section, end of report.
+static std::string empty_report(const std::string& problem_section) {
+  return "<date>\tv6.6\n"
+         "Target Serial Number is:\t\n"
+         "Image input file name = \t\n"
+         "Data input file name = \t\t\n"
+         "\nInput coordinates of inner corners of target image:\n"
+         "Upper Left Col =\t\t0\tUpper Left Row =\t0\n"
+         "Upper Right Col =\t\t0\tUpper Right Row =\t0\n"
+         "Lower Left Col =\t\t0\tLower Left Row =\t0\n"
+         "\nInput image columns = 0, rows = 0\n"
+         "MTF direction = \tHorizontal\n"
+         "Scanner resolution (pixels per inch):\tHORZ = 0.000\tVERT = 0.000\n"
+         "Target Skew Angle:  HORZ = 0.000  VERT = 0.000   |avg.skew| = 0.000 degrees\n"
+         "\n" +
+         problem_section + "\n         End of Report for \n" + kStars + "\n\n\n";
+}
+
+static const char kMenu[] =
+    "  a      Output average MTF (in addition to peak MTF) \n"
+    "  b      Auto refine input corner coordinates \n"
+    "  c      Select I/O curve fit type for sine tgt (instead of autofit) \n"
+    "  d      Create diagnostic image (_box.tif) \n"
+    "  e      Verbose output \n"
+    "  f      Reverse image polarity \n"
+    "  g      Digital camera assessment \n"
+    "  j      Compare output to PIV spec \n"
+    "  k      Compare output to App. F spec \n"
+    "  p      Printer MTF assessment \n"
+    "  r      Help & Program Notice \n\n"
+    "Enter run options...or...Press RETURN if none:  ";
+
+TEST(RunFrame, EmptyReportOnStandardOutputAndInReportFile) {
+  ScratchDir dir;
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\nn\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(mask_dates(r.out),
+            empty_report("\nNo spec check applied.\nNo problems encountered.\n\n"));
+  EXPECT_EQ(r.report, r.out) << "a first report starts the file without a blank line";
+  EXPECT_EQ(r.err.rfind("\n\n\n\n********", 0), 0u) << "the banner comes first";
+  EXPECT_NE(r.err.find(std::string("**\n\n\n\n\n\n\n") + kMenu + "\nProcess another image [y/n]?\t\n\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("Program ended."), std::string::npos) << "only without arguments";
+}
+
+TEST(RunFrame, FrameLinesOfTheOptions) {
+  ScratchDir dir;
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "fej\nn\n");
+  EXPECT_EQ(r.status, 1);
+  const std::string frame =
+      "\nNOTE: Original image polarity was reversed by user request.\n"
+      "\nPIV spec check applied.\nNo problems encountered.\n\n";
+  const std::string extended =
+      "\n\nEXTENDED output printed to MTFOUT file includes:\n\tSine Patch data\n"
+      "\tAliasing data\n\tAliasing summary\n\tDensity Patch data\n\tGray-to-Reflectance curve\n\n";
+  EXPECT_EQ(mask_dates(r.out), empty_report(frame + extended));
+  EXPECT_EQ(mask_dates(r.report), empty_report(frame)) << "the list of extended output is not in the file";
+}
+
 TEST(RunFrame, SuccessiveReportsAreSeparatedByOneBlankLine) {
   ScratchDir dir;
-  RunResult first = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\nn\n");
+  const RunResult first = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\nn\n");
   EXPECT_EQ(first.status, 1);
-  const std::string stars(80, '*');
-  EXPECT_EQ(first.report.rfind("\n         End of Report for ", 0), 0u) << first.report;
-  EXPECT_NE(first.report.find(stars + "\n\n\n"), std::string::npos);
-
-  RunResult second = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\nn\n");
+  const RunResult second = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\nn\n");
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.report, first.report + "\n" + first.report);
+  EXPECT_EQ(mask_dates(second.report), mask_dates(first.report + "\n" + first.report));
+}
+
+TEST(RunFrame, OnlyYOrCapitalYProcessesAnotherImage) {
+  ScratchDir dir;
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\ny\nY\nyes\ny\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(count_of(r.out, "End of Report for"), 3u);
+  EXPECT_EQ(count_of(r.err, "Process another image [y/n]?"), 3u);
+  // Within one program start, too, each later report follows a blank line.
+  const std::string one = mask_dates(r.out).substr(0, mask_dates(r.out).size() / 3);
+  EXPECT_EQ(mask_dates(r.report), one + "\n" + one + "\n" + one);
+}
+
+TEST(RunFrame, OptionErrorsEndBeforeAnyReport) {
+  struct Case {
+    const char* input;
+    int status;
+    const char* message;  // the end of standard error
+  };
+  const Case cases[] = {
+      {"x\n", 1, " INVALID OPTION INPUT\n"},
+      {"a\tb\n", 1, " INVALID OPTION INPUT\n"},  // a tab is no blank
+      {"ab\r\n", 1, " INVALID OPTION INPUT\n"},
+      {"jk\n", 255, "Options 'j' and 'k' cannot be used together\n\n*************** HELP"},
+      {"k j\n", 255, "Options 'j' and 'k' cannot be used together\n\n*************** HELP"},
+      {"pg\n", 1, "\nERROR: Options 'p' and 'g' are incompatible. Exiting\n\n"},
+      {"gP\n", 1, "\nERROR: Options 'p' and 'g' are incompatible. Exiting\n\n"},
+      {"c\n", 255, "mtf: end of input while waiting for the curve fit number\n"},
+      {"c\nseven\n", 255, "(5 to 9, or 0 for automatic)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    ScratchDir dir;
+    const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, c.input);
+    EXPECT_EQ(r.status, c.status);
+    const std::string message = c.message;
+    const size_t at = r.err.find(message);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    if (message.find("HELP") != std::string::npos) {
+      // The help text ends the output.
+      const std::string help_end = "More detail in: \n";
+      EXPECT_NE(r.err.find(help_end, at), std::string::npos);
+    } else {
+      EXPECT_EQ(r.err.substr(at), message);
+    }
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(access(dir.file("MTFOUT.txt").c_str(), F_OK), -1) << "no report file";
+  }
+}
+
+TEST(RunFrame, NoticesPrintedBeforeALaterOptionFails) {
+  ScratchDir dir;
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "rpg\n");
+  EXPECT_EQ(r.status, 1);
+  const size_t notice = r.err.find("DATA RIGHTS NOTICE");
+  const size_t help = r.err.find("*************** HELP ***************\n");
+  const size_t error = r.err.find("ERROR: Options 'p' and 'g' are incompatible");
+  ASSERT_NE(notice, std::string::npos);
+  ASSERT_NE(help, std::string::npos);
+  ASSERT_NE(error, std::string::npos);
+  EXPECT_LT(notice, help);
+  EXPECT_LT(help, error);
+}
+
+TEST(RunFrame, OverlongFileNameArgumentIsRefused) {
+  const std::string huge(5000, 'n');
+  struct Case {
+    std::string image, data;
+    const char* names;
+  };
+  const Case cases[] = {{huge, "t.dat", "argument 1 (image file name)"},
+                        {"i.tif", huge, "argument 2 (target data file name)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names);
+    ScratchDir dir;
+    const RunResult r = run_program_in(dir.path(), MTF_BINARY,
+                                       {c.image, c.data, "1", "2", "3", "4", "5", "6", "H"}, "\n");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err.substr(r.err.size() - 200);
+    EXPECT_EQ(access(dir.file("MTFOUT.txt").c_str(), F_OK), -1);
+  }
+}
+
+TEST(RunFrame, ReportFileThatCannotBeOpenedEndsWithStatusOne) {
+  ScratchDir dir;
+  // A folder in the report file's place defeats every user, root included.
+  ASSERT_EQ(mkdir(dir.file("MTFOUT.txt").c_str(), 0755), 0);
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\n");
+  EXPECT_EQ(r.status, 1);
+  const std::string message = "Can't open MTFOUT.txt\n";
+  ASSERT_GE(r.err.size(), message.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message);
+  EXPECT_EQ(r.out, "");
+}
+
+// Started without arguments through an absolute path, the program works in
+// the folder that holds it. A link to the binary in a folder of the test's
+// choice shows that folder being used.
+static std::string link_program_into(const ScratchDir& dir, const std::string& folder) {
+  std::string path = dir.file(folder);
+  if (path[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+  }
+  EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+  EXPECT_EQ(symlink(MTF_BINARY, (path + "/mtf").c_str()), 0);
+  return path;
+}
+
+TEST(RunFrame, WithoutArgumentsTheReportGoesBesideTheProgram) {
+  ScratchDir dir;
+  const std::string bin = link_program_into(dir, "bin");
+  const RunResult r = run_program_in(dir.path(), bin + "/mtf", {}, "\nn\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(access((bin + "/MTFOUT.txt").c_str(), F_OK), 0);
+  EXPECT_EQ(r.report, "") << "nothing in the folder the program was started from";
+  const std::string end = "\nProcess another image [y/n]?\t\n\nProgram ended.";
+  ASSERT_GE(r.err.size(), end.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - end.size()), end);
+}
+
+TEST(RunFrame, ArgumentsBelowTheStreamlinedCountAreIgnored) {
+  ScratchDir dir;
+  const std::string bin = link_program_into(dir, "bin");
+  const RunResult r = run_program_in(dir.path(), bin + "/mtf", {"a", "b", "1", "2"}, "\nn\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(access((bin + "/MTFOUT.txt").c_str(), F_OK), -1);
+  EXPECT_NE(r.report.find("Image input file name = \t\n"), std::string::npos) << r.report;
+}
+
+TEST(RunFrame, UnwritableWorkingDirectoryEndsWithStatusOne) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  ScratchDir dir;
+  const std::string work = link_program_into(dir, "readonly");
+  ASSERT_EQ(chmod(work.c_str(), 0555), 0);
+  const RunResult r = run_program_in(dir.path(), work + "/mtf", {}, "\n");
+  chmod(work.c_str(), 0755);
+  EXPECT_EQ(r.status, 1);
+  const std::string message = "Can't open MTFOUT.txt\n";
+  ASSERT_GE(r.err.size(), message.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message);
 }
