@@ -95,9 +95,9 @@ void print_help() {
       "   W = modulation of very low freq. bar (< 2.5% of Nyquist freq.) \n", " \n",
       " \n",
       "More detail in: \n",
-      "  docs/user_guide.md (measuring scanners, cameras and printers)\n",
-      "  docs/target_data_format.md (writing a target data file)\n",
-      "  docs/reading_the_report.md (the report and its problem lines)\n",
+      "  docs/target-data-file.md (writing a target data file)\n",
+      "  docs/reading-the-report.md (the report and its problem lines)\n",
+      "  mtf(1), the manual page (run options and command line)\n",
       " \n",
   };
   put_lines(kHelp, sizeof kHelp / sizeof kHelp[0]);
