@@ -1,9 +1,10 @@
 // Finding the corner of a patch in a small grid of gray values.
 #pragma once
 
-// Looks for a corner in grid[row][col] (nrows x ncols). Returns 1 with the
-// corner in *col, *row, or 0 when none was found.
-int find_corner(int** grid, int ncols, int nrows, int* col, int* row);
+// Looks for the corner of a patch lying toward the top-left of grid[row][col]
+// (nrows x ncols). Returns 1 with the corner in *col, *row, or 0 when none was
+// found; a grid of fewer than five rows or columns gives 0.
+int find_corner(const int* const* grid, int ncols, int nrows, int* col, int* row);
 
 // Returns the position of the first acceptable edge of profile[0..n-1], or
 // -1. work holds at least n ints and is overwritten.
