@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install_deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${MTF_JOBS:-$(nproc 2>/dev/null || echo 2)}
 for kind in release sanitize; do
   dir=build-$kind
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
