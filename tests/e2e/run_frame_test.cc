@@ -142,6 +142,21 @@ TEST(RunFrame, OptionErrorsEndBeforeAnyReport) {
   }
 }
 
+TEST(RunFrame, HelpOptionPrintsNoticesAndTheRunGoesOn) {
+  ScratchDir dir;
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "r\nn\n");
+  EXPECT_EQ(r.status, 1);
+  const size_t notice = r.err.find("DATA RIGHTS NOTICE");
+  const size_t help = r.err.find("*************** HELP ***************\n");
+  const size_t question = r.err.find("Process another image [y/n]?");
+  ASSERT_NE(notice, std::string::npos);
+  ASSERT_NE(help, std::string::npos);
+  ASSERT_NE(question, std::string::npos);
+  EXPECT_LT(notice, help);
+  EXPECT_LT(help, question);
+  EXPECT_NE(r.report.find("End of Report for"), std::string::npos);
+}
+
 TEST(RunFrame, NoticesPrintedBeforeALaterOptionFails) {
   ScratchDir dir;
   const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "rpg\n");
