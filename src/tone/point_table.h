@@ -2,13 +2,16 @@
 // and the nonlinear table of bar targets.
 #pragma once
 
-// Allocates a zeroed table of `count` pairs; sets number_grey_pairs.
+// Replaces the table by a zeroed one of `count` pairs (none for count <= 0);
+// sets number_grey_pairs. Ends the program when memory runs out.
 void get_grey_reflectance_pairs(int count);
 
-// Stores pair `index`.
+// Stores pair `index`; an index outside the table is reported on standard
+// error and the pair is dropped.
 void set_grey_reflectance_pair(int index, double gray, double reflectance);
 
-// Sorts the table by ascending gray; sets minreflect and maxreflect.
+// Sorts the table by ascending gray; sets minreflect and maxreflect to the
+// smallest and largest reflectance in it (both 0 for an empty table).
 void sort_grey_reflectance_pairs();
 
 // qsort comparison by gray: -1, 1 or 0.
