@@ -29,6 +29,7 @@ void print_development_notice() {
 // A line ending in "[+]" in the help layout is followed by a separator " \n";
 // here the separators are written out in place.
 void print_help() {
+  // clang-format off
   static const char* const kHelp[] = {
       "*************** HELP ***************\n", " \n",
       "a \tOutput average MTF (in addition to peak MTF)\n",
@@ -100,6 +101,7 @@ void print_help() {
       "  mtf(1), the manual page (run options and command line)\n",
       " \n",
   };
+  // clang-format on
   put_lines(kHelp, sizeof kHelp / sizeof kHelp[0]);
 }
 

@@ -48,8 +48,8 @@ static void work_beside_program(const char* argv0) {
 
 static void copy_name(char* dst, const char* arg, int position, const char* what) {
   if (strlen(arg) >= (size_t)kPathSize) {
-    fprintf(stderr, "mtf: argument %d (%s) is longer than %d bytes; use a shorter path\n",
-            position, what, kPathSize - 1);
+    fprintf(stderr, "mtf: argument %d (%s) is longer than %d bytes; use a shorter path\n", position,
+            what, kPathSize - 1);
     mtfexit(-1);
   }
   strcpy(dst, arg);
@@ -117,12 +117,24 @@ static void print_menu() {
 // Applies one character of the option line at once.
 static void apply_option(int ch) {
   switch (tolower(ch)) {
-    case 'a': rs.g_print_average_mtf = 1; break;
-    case 'b': rs.g_refine_corners = 1; break;
-    case 'c': rs.g_user_requestcurve = 1; break;
-    case 'd': rs.g_debug = 1; break;
-    case 'e': rs.g_extended = 1; break;
-    case 'f': rs.g_reversepolarity = 1; break;
+    case 'a':
+      rs.g_print_average_mtf = 1;
+      break;
+    case 'b':
+      rs.g_refine_corners = 1;
+      break;
+    case 'c':
+      rs.g_user_requestcurve = 1;
+      break;
+    case 'd':
+      rs.g_debug = 1;
+      break;
+    case 'e':
+      rs.g_extended = 1;
+      break;
+    case 'f':
+      rs.g_reversepolarity = 1;
+      break;
     case 'g':
       rs.g_digital_camera = 1;
       rs.g_compare_userset = 0;
@@ -137,15 +149,20 @@ static void apply_option(int ch) {
       rs.g_compare_userset = 1;
       strcpy(rs.g_spec, "Appendix F");
       break;
-    case 'n': fprintf(stderr, "'n' option is no longer needed.\n"); break;
-    case 'p': rs.g_printer = 1; break;
+    case 'n':
+      fprintf(stderr, "'n' option is no longer needed.\n");
+      break;
+    case 'p':
+      rs.g_printer = 1;
+      break;
     case 'r':
       print_data_rights_notice();
       print_help();
       break;
     case ' ':
     case '\n':
-    case '\0': break;
+    case '\0':
+      break;
     default:
       fprintf(stderr, " INVALID OPTION INPUT\n");
       mtfexit(1);
@@ -183,7 +200,8 @@ static signed char read_curve_code() {
     mtfexit(-1);
   }
   unsigned low8 = 0;
-  for (; ch != EOF && isdigit(ch); ch = getchar()) low8 = (low8 * 10 + (unsigned)(ch - '0')) & 0xFFu;
+  for (; ch != EOF && isdigit(ch); ch = getchar())
+    low8 = (low8 * 10 + (unsigned)(ch - '0')) & 0xFFu;
   if (ch != EOF) ungetc(ch, stdin);
   if (negative) low8 = (256u - low8) & 0xFFu;
   return (signed char)(low8 >= 128 ? (int)low8 - 256 : (int)low8);

@@ -49,7 +49,8 @@ static void open_report() {
   bool existed = false;
   if (FILE* probe = fopen(kReportName, "r")) {
     existed = true;
-    if (fclose(probe) != 0) fprintf(stderr, "mtf: Could not fclose g_mtfout: %s\n\n", strerror(errno));
+    if (fclose(probe) != 0)
+      fprintf(stderr, "mtf: Could not fclose g_mtfout: %s\n\n", strerror(errno));
   }
   rs.g_mtfout = fopen(kReportName, "a");
   if (!rs.g_mtfout) {
@@ -105,12 +106,18 @@ void check_resolution_and_scale() {
 static const char* gray_table_title(int curve) {
   switch (curve) {
     case 4:
-    case 5: return "GRAY-TO-REFLECTANCE VIA PIECEWISE LINEAR INTERPOLATION\n";
-    case 6: return "GRAY-TO-REFLECTANCE VIA LINEAR,LEAST SQUARES REGRESSION LINE\n";
-    case 7: return "GRAY-TO-REFLECTANCE VIA UNSMOOTHED SPLINE\n";
-    case 8: return "GRAY-TO-REFLECTANCE VIA SMOOTHED SPLINE\n";
-    case 9: return "GRAY-TO-REFLECTANCE VIA S-CURVE FIT\n";
-    default: return nullptr;
+    case 5:
+      return "GRAY-TO-REFLECTANCE VIA PIECEWISE LINEAR INTERPOLATION\n";
+    case 6:
+      return "GRAY-TO-REFLECTANCE VIA LINEAR,LEAST SQUARES REGRESSION LINE\n";
+    case 7:
+      return "GRAY-TO-REFLECTANCE VIA UNSMOOTHED SPLINE\n";
+    case 8:
+      return "GRAY-TO-REFLECTANCE VIA SMOOTHED SPLINE\n";
+    case 9:
+      return "GRAY-TO-REFLECTANCE VIA S-CURVE FIT\n";
+    default:
+      return nullptr;
   }
 }
 
@@ -163,7 +170,8 @@ static void end_report() {
                 "****************************************");
   report_printf("\n\n");
   fflush(rs.g_mtfout);
-  if (fclose(rs.g_mtfout) != 0) fprintf(stderr, "mtf: Could not fclose g_mtfout: %s\n\n", strerror(errno));
+  if (fclose(rs.g_mtfout) != 0)
+    fprintf(stderr, "mtf: Could not fclose g_mtfout: %s\n\n", strerror(errno));
   rs.g_mtfout = nullptr;
 }
 
@@ -179,7 +187,8 @@ static void run_once(TIFF** tif) {
   get_args(rs.image_filename, rs.data_filename, tif, &white, &black, &lowfreq);
   const short orientation = initialize(rs.data_filename, white, *tif);
   if (rs.g_target_res == 1000 && rs.g_compare == 2) {
-    put_problem("PIV spec does not apply to 1000ppi data.\nSpec checking not applied to this image\n\n", 0);
+    put_problem(
+        "PIV spec does not apply to 1000ppi data.\nSpec checking not applied to this image\n\n", 0);
     rs.g_compare = 0;
   }
   read_in_image(*tif, orientation, rs.image_filename);
@@ -205,7 +214,8 @@ static void run_once(TIFF** tif) {
     test_for_image_polarity(white);
   }
   compute_sines();
-  if (rs.g_reversepolarity) report_printf("\nNOTE: Original image polarity was reversed by user request.\n");
+  if (rs.g_reversepolarity)
+    report_printf("\nNOTE: Original image polarity was reversed by user request.\n");
   print_problems();
   if (rs.g_extended) write_extended_output();
   if (rs.g_debug) write_diagnostic_image(orientation);

@@ -25,9 +25,9 @@ class HeaderTest : public testing::Test {
     rs.g_scan_rows = 1400;
     rs.g_ppi_horz = 500.1234;
     rs.g_ppi_vert = 498.5;
-    rs.g_skew_horz = 0.01;     // 0.573 degrees
-    rs.g_skew_vert = -0.002;   // -0.115 degrees
-    rs.g_skew_avg = -0.006;    // |avg| 0.344 degrees
+    rs.g_skew_horz = 0.01;    // 0.573 degrees
+    rs.g_skew_vert = -0.002;  // -0.115 degrees
+    rs.g_skew_avg = -0.006;   // |avg| 0.344 degrees
     rs.g_obj_img_scale = 1.0;
   }
   // The header without its date line, which is checked on its own.
@@ -57,7 +57,8 @@ TEST_F(HeaderTest, SineTargetMeasuredHorizontally) {
             "Target Skew Angle:  HORZ = 0.573  VERT = -0.115   |avg.skew| = 0.344 degrees\n"
             "\n");
   EXPECT_TRUE(std::regex_match(
-      date_line_, std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}\tv6\\.6\n")))
+      date_line_,
+      std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}\tv6\\.6\n")))
       << date_line_;
 }
 

@@ -45,15 +45,12 @@ TEST(Options, LettersSetTheirFields) {
     int compare;
     const char* spec;
   };
+  // "jg": the camera drops the chosen check, but not its name.
   const Case cases[] = {
-      {"\n", "", 0, ""},
-      {"", "", 0, ""},
-      {"A b  E\n", "abe", 0, ""},
-      {"dFp\n", "dfp", 0, ""},
-      {"jg\n", "g", 0, "PIV"},  // the camera drops the chosen check, not its name
-      {"gj\n", "g", 2, "PIV"},
-      {"jJ\n", "", 2, "PIV"},
-      {"kk\n", "", 1, "Appendix F"},
+      {"\n", "", 0, ""},          {"", "", 0, ""},
+      {"A b  E\n", "abe", 0, ""}, {"dFp\n", "dfp", 0, ""},
+      {"jg\n", "g", 0, "PIV"},    {"gj\n", "g", 2, "PIV"},
+      {"jJ\n", "", 2, "PIV"},     {"kk\n", "", 1, "Appendix F"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("line \"" + c.line + "\"");
@@ -115,8 +112,12 @@ TEST(Options, CurveNumberKeepsItsLowEightBitsSigned) {
     int want;
   };
   const Case cases[] = {
-      {"7\n", 7},   {"0\n", 0},         {"300\n", 44}, {"200\n", -56},
-      {"  -1\n", -1}, {"+9\n", 9},
+      {"7\n", 7},
+      {"0\n", 0},
+      {"300\n", 44},
+      {"200\n", -56},
+      {"  -1\n", -1},
+      {"+9\n", 9},
       {"99999999999999999999\n", -1},  // 10^20 - 1 leaves 255 in the low byte
   };
   for (const Case& c : cases) {
@@ -159,9 +160,10 @@ TEST(Options, StreamlinedDirectionAndRotation) {
     int orient, upright;
   };
   const Case cases[] = {
-      {"H", "0", 0, 0},     {"horizontal", "9", 0, 90}, {"V", "-9", 1, -90}, {"x", "1", 1, 180},
-      {"", "18", 1, 180},   {"v", "2", 1, 20},          {"h", "junk", 0, 0},
-      {"h", "999999999999", 0, 2147483647},  // kept inside an int
+      {"H", "0", 0, 0},    {"horizontal", "9", 0, 90},
+      {"V", "-9", 1, -90}, {"x", "1", 1, 180},
+      {"", "18", 1, 180},  {"v", "2", 1, 20},
+      {"h", "junk", 0, 0}, {"h", "999999999999", 0, 2147483647},  // kept inside an int
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.direction) + " " + c.rotation);

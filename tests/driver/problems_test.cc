@@ -37,7 +37,8 @@ TEST_F(ProblemsTest, SixtyLinesAreKeptAndFurtherOnesDroppedWithAMessage) {
 
   const std::string out = section();
   EXPECT_EQ(out.find("dropped"), std::string::npos);
-  const std::string tail = "general\n\nMore problems were found, but number exceeds program limits.\n";
+  const std::string tail =
+      "general\n\nMore problems were found, but number exceeds program limits.\n";
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   EXPECT_FALSE(rs.too_many_problems) << "the flag is cleared once reported";
@@ -54,8 +55,8 @@ TEST_F(ProblemsTest, SectionFollowsTheKindsAndTheCheckInForce) {
     const char* what;
     int compare;
     const char* spec;
-    bool scale_problem;   // the scale problem: a specification problem and its blank line
-    bool general_problem; // one general problem line
+    bool scale_problem;    // the scale problem: a specification problem and its blank line
+    bool general_problem;  // one general problem line
     const char* want;
   };
   const Case cases[] = {

@@ -12,7 +12,8 @@
 
 // The date in the header line changes from run to run.
 static std::string mask_dates(const std::string& text) {
-  static const std::regex date("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}\tv6\\.6\n");
+  static const std::regex date(
+      "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}\tv6\\.6\n");
   return std::regex_replace(text, date, "<date>\tv6.6\n");
 }
 
@@ -65,8 +66,9 @@ TEST(RunFrame, EmptyReportOnStandardOutputAndInReportFile) {
             empty_report("\nNo spec check applied.\nNo problems encountered.\n\n"));
   EXPECT_EQ(r.report, r.out) << "a first report starts the file without a blank line";
   EXPECT_EQ(r.err.rfind("\n\n\n\n********", 0), 0u) << "the banner comes first";
-  EXPECT_NE(r.err.find(std::string("**\n\n\n\n\n\n\n") + kMenu + "\nProcess another image [y/n]?\t\n\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(std::string("**\n\n\n\n\n\n\n") + kMenu + "\nProcess another image [y/n]?\t\n\n"),
+      std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("Program ended."), std::string::npos) << "only without arguments";
 }
@@ -82,7 +84,8 @@ TEST(RunFrame, FrameLinesOfTheOptions) {
       "\n\nEXTENDED output printed to MTFOUT file includes:\n\tSine Patch data\n"
       "\tAliasing data\n\tAliasing summary\n\tDensity Patch data\n\tGray-to-Reflectance curve\n\n";
   EXPECT_EQ(mask_dates(r.out), empty_report(frame + extended));
-  EXPECT_EQ(mask_dates(r.report), empty_report(frame)) << "the list of extended output is not in the file";
+  EXPECT_EQ(mask_dates(r.report), empty_report(frame))
+      << "the list of extended output is not in the file";
 }
 
 TEST(RunFrame, SuccessiveReportsAreSeparatedByOneBlankLine) {
