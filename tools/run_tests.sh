@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install_deps.sh
+# A sanitizer finding must never look like a normal end: mtf itself ends
+# with status 1, the sanitizers' default exit status.
+export ASAN_OPTIONS="exitcode=86${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="exitcode=86:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 jobs=${MTF_JOBS:-$(nproc 2>/dev/null || echo 2)}
 for kind in release sanitize; do
   dir=build-$kind
