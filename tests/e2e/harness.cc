@@ -72,6 +72,9 @@ RunResult run_program_in(const std::string& dir, const std::string& program,
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // A sanitizer finding must never pass for the program's own status 1.
+    setenv("ASAN_OPTIONS", "exitcode=86:abort_on_error=0", 0);
+    setenv("UBSAN_OPTIONS", "exitcode=86:halt_on_error=1", 0);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
