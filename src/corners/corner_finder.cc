@@ -58,8 +58,7 @@ int hist_of_range(const int* list, int length, int from, int to, int* hist, int 
 
 // First edge of the five-row band centred on each row r, in xedge[r]; the
 // band's column sums slide down one row at a time.
-void band_edges_by_rows(const int* const* grid, int ncols, int nrows, int* xedge,
-                        int* work) {
+void band_edges_by_rows(const int* const* grid, int ncols, int nrows, int* xedge, int* work) {
   std::vector<int> profile(ncols, 0);
   for (int r = 0; r < kBand; ++r)
     for (int c = 0; c < ncols; ++c) profile[c] += grid[r][c];
@@ -71,8 +70,7 @@ void band_edges_by_rows(const int* const* grid, int ncols, int nrows, int* xedge
 }
 
 // The same for the five-column band centred on each column c, in yedge[c].
-void band_edges_by_columns(const int* const* grid, int ncols, int nrows, int* yedge,
-                           int* work) {
+void band_edges_by_columns(const int* const* grid, int ncols, int nrows, int* yedge, int* work) {
   std::vector<int> profile(nrows, 0);
   for (int r = 0; r < nrows; ++r)
     for (int c = 0; c < kBand; ++c) profile[r] += grid[r][c];

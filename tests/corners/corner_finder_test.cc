@@ -39,8 +39,8 @@ CornerResult corner_of(const std::vector<std::vector<int>>& g) {
   std::vector<const int*> rows;
   for (const auto& r : g) rows.push_back(r.data());
   CornerResult res{0, -99, -99};
-  res.found = find_corner(rows.data(), g.empty() ? 0 : (int)g[0].size(), (int)g.size(),
-                          &res.col, &res.row);
+  res.found =
+      find_corner(rows.data(), g.empty() ? 0 : (int)g[0].size(), (int)g.size(), &res.col, &res.row);
   return res;
 }
 
@@ -59,15 +59,16 @@ TEST(FindFirstEdge, ProfilesWithKnownFirstEdge) {
       {"early step of 80 spoils the step of 100", repeat({{200, 3}, {120, 7}, {20, 4}}), -1},
       {"early step of 70 is small enough", repeat({{190, 3}, {120, 7}, {20, 4}}), 9},
       {"two equal steps give the first", repeat({{200, 10}, {125, 1}, {50, 5}}), 9},
-      {"earlier weaker step wins over a later stronger one",
-       repeat({{200, 8}, {140, 6}, {20, 4}}), 7},
+      {"earlier weaker step wins over a later stronger one", repeat({{200, 8}, {140, 6}, {20, 4}}),
+       7},
       // Ranked from the end, the later of two equal weaker steps stays SECOND.
       {"later of two equal weaker steps", repeat({{300, 8}, {240, 2}, {180, 3}, {80, 4}}), 9},
       {"a step of exactly half belongs to the edge", repeat({{200, 6}, {150, 1}, {50, 5}}), 5},
       // The largest step sits at position 0 and is BEST; the later one is clean
       // only because the scan stops after five growths (1..5 alternating).
       {"largest step at the very start",
-       {400, 200, 200, 200, 200, 195, 199, 196, 198, 197, 197, 197, 197, 97, 97, 97}, -1},
+       {400, 200, 200, 200, 200, 195, 199, 196, 198, 197, 197, 197, 197, 97, 97, 97},
+       -1},
       // Steps of 60 lead into the step of 100 at 6: the edge begins at 2.
       {"start walks back along the slope", {400, 390, 380, 320, 260, 200, 140, 40, 40, 40}, 2},
       {"flat profile", repeat({{100, 12}}), -1},
