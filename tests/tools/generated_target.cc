@@ -1,0 +1,114 @@
+#include "tools/generated_target.h"
+
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+GrayImage read_tiff(const std::string& path) {
+  GrayImage img;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return img;
+  uint32_t w = 0, h = 0;
+  uint16_t bps = 0, photometric = 0, compression = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  std::vector<unsigned char> row(TIFFScanlineSize(tif));
+  std::vector<uint16_t> values;
+  for (uint32_t r = 0; r < h; ++r) {
+    if (TIFFReadScanline(tif, row.data(), r, 0) < 0) {
+      TIFFClose(tif);
+      return img;
+    }
+    for (uint32_t c = 0; c < w; ++c) {
+      uint16_t v = row[c];
+      if (bps == 16) std::memcpy(&v, &row[2 * c], 2);
+      values.push_back(v);
+    }
+  }
+  TIFFClose(tif);
+  img.width = static_cast<int>(w);
+  img.height = static_cast<int>(h);
+  img.bits = bps;
+  img.photometric = photometric;
+  img.compression = compression;
+  img.value = std::move(values);
+  return img;
+}
+
+double GroundTruth::number(const std::string& key, size_t i) const {
+  auto it = item.find(key);
+  if (it == item.end() || it->second.size() <= i) return NAN;
+  return std::atof(it->second[i].c_str());
+}
+
+static GroundTruth parse_truth(const std::string& text) {
+  GroundTruth t;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string key, w;
+    words >> key;
+    std::vector<std::string> values;
+    while (words >> w) values.push_back(w);
+    if (key == "patch")
+      t.patches.push_back(values);
+    else
+      t.item[key] = values;
+  }
+  return t;
+}
+
+// Data lines the way the reader takes them: lines starting with '#', CR or
+// LF are skipped, and only the start of a line is scanned.
+static DataFile parse_data(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#' && line[0] != '\r') lines.push_back(line);
+  DataFile d;
+  if (lines.size() < 4) return d;
+  size_t i = 0;
+  d.serial = lines[i++];
+  d.count = static_cast<unsigned>(std::atoi(lines[i++].c_str()));
+  d.width = std::atof(lines[i++].c_str());
+  d.height = std::atof(lines[i++].c_str());
+  for (unsigned n = 0; n < d.count && i + 6 < lines.size(); ++n) {
+    DataPatch p;
+    p.name = lines[i++];
+    p.type = lines[i++][0];
+    p.x = std::atof(lines[i++].c_str());
+    p.y = std::atof(lines[i++].c_str());
+    p.w = std::atof(lines[i++].c_str());
+    p.h = std::atof(lines[i++].c_str());
+    if (p.type == 'c' || p.type == 'd') {
+      p.density = std::atof(lines[i++].c_str());
+    } else {
+      p.modulation = std::atof(lines[i++].c_str());
+      p.frequency = i < lines.size() ? std::atof(lines[i++].c_str()) : 0;
+    }
+    d.patches.push_back(p);
+  }
+  d.trailing.assign(lines.begin() + static_cast<long>(i), lines.end());
+  return d;
+}
+
+Generated generate(const ScratchDir& dir, std::vector<std::string> options) {
+  options.insert(options.begin(), {"-o", "t"});
+  Generated g;
+  g.run = run_program_in(dir.path(), MTF_TARGET_BINARY, options, "");
+  g.truth = parse_truth(dir.read("t_truth.txt"));
+  g.data = parse_data(dir.read("t.txt"));
+  auto it = g.truth.item.find("image");
+  if (it != g.truth.item.end() && !it->second.empty()) g.image_path = dir.file(it->second[0]);
+  return g;
+}

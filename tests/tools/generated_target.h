@@ -1,0 +1,53 @@
+// Runs the target generator in a scratch folder and reads back what it
+// wrote: the image through libtiff (or as PGM/raw bytes), the ground truth
+// and the target data file.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+struct GrayImage {
+  int width = 0, height = 0, bits = 0;
+  int photometric = -1, compression = -1;  // TIFF tags; -1 for PGM and raw
+  std::vector<uint16_t> value;
+  double at(int col, int row) const { return value[static_cast<size_t>(row) * width + col]; }
+};
+
+// Reads a TIFF with libtiff; empty image (width 0) when it cannot.
+GrayImage read_tiff(const std::string& path);
+
+// key -> values of the ground-truth file; "patch" lines go to `patches`.
+struct GroundTruth {
+  std::map<std::string, std::vector<std::string>> item;
+  std::vector<std::vector<std::string>> patches;
+  double number(const std::string& key, size_t i = 0) const;
+};
+
+// One record of a target data file as the reader will see it.
+struct DataPatch {
+  std::string name;
+  char type = 0;
+  double x = 0, y = 0, w = 0, h = 0;
+  double density = 0, modulation = 0, frequency = 0;
+};
+struct DataFile {
+  std::string serial;
+  unsigned count = 0;
+  double width = 0, height = 0;
+  std::vector<DataPatch> patches;
+  std::vector<std::string> trailing;  // data lines after the last patch
+};
+
+struct Generated {
+  RunResult run;
+  GroundTruth truth;
+  DataFile data;
+  std::string image_path;
+};
+
+// Runs mtf-target in `dir` with output prefix "t" and the given options.
+Generated generate(const ScratchDir& dir, std::vector<std::string> options);

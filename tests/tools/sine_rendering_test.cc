@@ -1,0 +1,119 @@
+// A rendered sine patch, read back and measured in reflectance space by a
+// least-squares fit at its known frequency, shows the modulation the
+// device should pass: target modulation x Gaussian MTF x pixel aperture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tools/generated_target.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+// Target mm of scan pixel (c, r) for an upright scan: the target's
+// upper-left outer corner at `outer_ul`, turned by the skew, sampled at the
+// two resolutions.
+struct Frame {
+  double ox, oy, ah, av, s, k;
+  void target(double c, double r, double& x, double& y) const {
+    double du = (c - ox) / ah, dv = (r - oy) / av;
+    x = k * du + s * dv;
+    y = -s * du + k * dv;
+  }
+};
+
+Frame frame_of(const GroundTruth& t) {
+  double skew = t.number("skew_degrees") * kPi / 180.0;
+  return {t.number("outer_ul", 0), t.number("outer_ul", 1), t.number("ppi", 0) / 25.4,
+          t.number("ppi", 1) / 25.4, std::sin(skew), std::cos(skew)};
+}
+
+// Modulation b / a of the fit a + b cos(2 pi f (x - x0) + phi) over the
+// middle 60 % of the patch.
+double fitted_modulation(const GrayImage& img, const Frame& fr, const DataPatch& p, double gamma) {
+  double n[3][3] = {}, rhs[3] = {};
+  const double full = (1 << img.bits) - 1;
+  for (int r = 0; r < img.height; ++r) {
+    for (int c = 0; c < img.width; ++c) {
+      double x, y;
+      fr.target(c, r, x, y);
+      if (x < p.x + 0.2 * p.w || x > p.x + 0.8 * p.w || y < p.y + 0.2 * p.h || y > p.y + 0.8 * p.h)
+        continue;
+      double refl = std::pow(img.at(c, r) / full, gamma);
+      double th = 2 * kPi * p.frequency * (x - p.x);
+      double basis[3] = {1.0, std::cos(th), std::sin(th)};
+      for (int i = 0; i < 3; ++i) {
+        rhs[i] += basis[i] * refl;
+        for (int j = 0; j < 3; ++j) n[i][j] += basis[i] * basis[j];
+      }
+    }
+  }
+  // Gaussian elimination of the 3 x 3 normal equations.
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j) {
+      double f = n[j][i] / n[i][i];
+      for (int k = i; k < 3; ++k) n[j][k] -= f * n[i][k];
+      rhs[j] -= f * rhs[i];
+    }
+  double sol[3];
+  for (int i = 2; i >= 0; --i) {
+    double v = rhs[i];
+    for (int k = i + 1; k < 3; ++k) v -= n[i][k] * sol[k];
+    sol[i] = v / n[i][i];
+  }
+  return std::hypot(sol[1], sol[2]) / sol[0];
+}
+
+struct Case {
+  std::vector<std::string> options;
+  double gamma;  // reflectance = (gray / full)^gamma
+};
+
+TEST(SineRendering, PatchModulationMatchesDeviceTransferWellBelowNyquist) {
+  const Case cases[] = {
+      {{}, 1.0},
+      {{"--ppi", "1000", "--bits", "16", "--blur", "0.015"}, 1.0},
+      {{"--ppi", "512.3", "--skew", "1.2"}, 1.0},
+      {{"--ppi", "600,450", "--blur", "0.04"}, 1.0},
+      {{"--tone", "gamma:2.2", "--bits", "16"}, 2.2},
+      {{"--noise", "0.01", "--seed", "7", "--modulation", "0.45"}, 1.0},
+  };
+  for (const Case& cs : cases) {
+    std::string label;
+    for (const std::string& o : cs.options) label += o + " ";
+    SCOPED_TRACE(label);
+    ScratchDir dir;
+    Generated g = generate(dir, cs.options);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    GrayImage img = read_tiff(g.image_path);
+    ASSERT_GT(img.width, 0);
+    const Frame fr = frame_of(g.truth);
+    const double sigma = g.truth.number("blur_sigma_mm"), pitch = 25.4 / g.truth.number("ppi", 0);
+    const double nyquist = g.truth.number("ppi", 0) / 50.8;
+    int measured = 0;
+    for (const DataPatch& p : g.data.patches) {
+      if (p.type != 's' || p.frequency > 0.5 * nyquist) continue;
+      SCOPED_TRACE(p.name);
+      double a = kPi * p.frequency * pitch;
+      double want = p.modulation * std::exp(-2 * kPi * kPi * sigma * sigma * p.frequency * p.frequency) *
+                    std::sin(a) / a;
+      EXPECT_NEAR(fitted_modulation(img, fr, p, cs.gamma), want, 0.01);
+      ++measured;
+    }
+    EXPECT_GE(measured, 3);
+  }
+}
+
+}  // namespace
+
+TEST(SineRendering, NoiseFollowsTheSeed) {
+  ScratchDir a, b, c;
+  generate(a, {"--noise", "0.02", "--seed", "5"});
+  generate(b, {"--noise", "0.02", "--seed", "5"});
+  generate(c, {"--noise", "0.02", "--seed", "6"});
+  const std::string ia = a.read("t.tif");
+  ASSERT_FALSE(ia.empty());
+  EXPECT_EQ(ia, b.read("t.tif"));
+  EXPECT_NE(ia, c.read("t.tif"));
+}
