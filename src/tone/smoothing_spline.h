@@ -1,5 +1,6 @@
 // Cubic smoothing spline with the smoothing parameter chosen by Brent's
-// search (cross-validation or a target df).
+// search (cross-validation or a target df). Every fit is O(n): the banded
+// system is factored as L D L^T and only the band of its inverse is formed.
 #pragma once
 
 #include "tone/tone_types.h"
@@ -10,3 +11,48 @@
 // of the band solver.
 int find_smooth_spline(int n, const double* x, const double* w, const double* y,
                        SplineNode* result, double* df, int* monotone, int mode);
+
+// 1 when every step v[i+1] - v[i] is non-zero and has the sign of
+// v[n-1] - v[0] (so equal end values are never monotone); 1 for n < 2.
+int strictly_monotone(const double* v, int n);
+
+// Allocators of the tone-curve stages: a failure prints its message to
+// standard output and the report file and ends the program with status -1.
+double* NewVector(int n);
+SplineNode* NewSplineVector(int n);
+double** newMatrix(int rows, int cols);
+void freeMatrix(double** m);
+
+// The banded system of one smoothing problem, built once from the points by
+// spline_system_setup (which needs n >= 3). Interior indices run 1..n-2.
+struct SplineSystem {
+  int n;
+  const double* w;
+  const double* y;
+  double* h;      // x[i+1] - x[i], i = 0..n-2
+  double* ih;     // 1 / h[i]
+  double* qdiag;  // Q[i][i] = -(1/h[i-1] + 1/h[i])
+  double* t;      // diagonal of T: 2 (h[i-1] + h[i]) / 3
+  double** qwq;   // bands 0, 1, 2 of Q^T W Q: qwq[k][i] = (Q^T W Q)[i][i+k]
+  double* qty;    // Q^T y, the second divided differences
+  double* u;      // solution of B u = Q^T y: the quadratic coefficients, 0 at both ends
+  double* e;      // Q u
+  double* fit;    // fitted values y - lambda w e
+  double** band;  // work: L (rows 0, 1), D (row 2), band of B^-1 (rows 3, 4, 5)
+};
+
+void spline_system_setup(SplineSystem* s, int n, const double* x, const double* w,
+                         const double* y);
+void spline_system_free(SplineSystem* s);
+
+// One fit at the smoothing parameter lambda >= 0. Writes u, e, fit and the
+// cross-validation score, df = n - lambda tr(...) and the monotonicity flag.
+// Returns 0, -k when pivot k of the factor is not positive, or k + 10 when a
+// diagonal of the factor is not positive while the inverse band is formed.
+int splcal(SplineSystem* s, double lambda, double* score, double* df, int* monotone);
+
+// Brent's search for lambda: kind 3 minimizes the score, kind 2 minimizes
+// (target - df)^2 with the target passed in *df. *lambda <= 0 on entry means
+// no starting value. Leaves the system holding the last fit; returns 0 or the
+// first non-zero code of splcal.
+int fmm(SplineSystem* s, double* crit, double* df, double* lambda, int kind, int* monotone);
