@@ -25,7 +25,8 @@ int compare_reflectance_pairs(const void* a, const void* b) {
 void set_up_sort_reflectance_pairs() {
   const int n = rs.number_unique_density_patches;
   free(rs.sort_reflectance);
-  rs.sort_reflectance = static_cast<ReflectanceKnot*>(calloc(n > 0 ? n : 1, sizeof(ReflectanceKnot)));
+  rs.sort_reflectance =
+      static_cast<ReflectanceKnot*>(calloc(n > 0 ? n : 1, sizeof(ReflectanceKnot)));
   if (!rs.sort_reflectance) {
     fprintf(stderr, "Error: Could not calloc sufficient space for reflectance sorted data\n");
     perror("set_up_sort_reflectance_pairs");
@@ -245,11 +246,20 @@ double scurve_fit() {
   double p[4];
   double chisq = HUGE_VAL;
   switch (scurve_starting_values(n, x.data(), y.data(), p)) {
-    case 0: chisq = levmarq(n, x.data(), y.data(), sig.data(), p); break;
-    case 1: report_printf("S-curve Fit needs at least 2 density points (%d found).\n", n); break;
-    case 2: report_printf("S-curve Fit: all density points have the same reflectance.\n"); break;
-    case 3: report_printf("S-curve Fit: all density points have the same gray.\n"); break;
-    default: report_printf("S-curve Fit: no finite starting values for these density points.\n");
+    case 0:
+      chisq = levmarq(n, x.data(), y.data(), sig.data(), p);
+      break;
+    case 1:
+      report_printf("S-curve Fit needs at least 2 density points (%d found).\n", n);
+      break;
+    case 2:
+      report_printf("S-curve Fit: all density points have the same reflectance.\n");
+      break;
+    case 3:
+      report_printf("S-curve Fit: all density points have the same gray.\n");
+      break;
+    default:
+      report_printf("S-curve Fit: no finite starting values for these density points.\n");
   }
   if (!(chisq < HUGE_VAL)) {
     report_printf("ERROR:  S-curve Fit failed.  Program unable to continue.");

@@ -36,7 +36,8 @@ SplineNode* NewSplineVector(int n) {
 double** newMatrix(int rows, int cols) {
   double** m = static_cast<double**>(calloc(rows, sizeof(double*)));
   if (!m) allocation_failed("Could not allocate memory in newMatrix().");
-  double* block = static_cast<double*>(calloc((size_t)rows * (cols > 0 ? cols : 1), sizeof(double)));
+  double* block =
+      static_cast<double*>(calloc((size_t)rows * (cols > 0 ? cols : 1), sizeof(double)));
   if (!block) allocation_failed("Could not allocate memory for matrix rows.");
   for (int r = 0; r < rows; r++) m[r] = block + (size_t)r * cols;
   return m;
@@ -133,8 +134,8 @@ static void solve_band(SplineSystem* s, const double* l1, const double* l2, cons
 
 // Band of B^-1 from the backward recurrence S = D^-1 L^-1 + (I - L^T) S:
 // s0[j] = S[j][j], s1[j] = S[j][j+1], s2[j] = S[j][j+2]. Returns 0 or j + 10.
-static int inverse_band(const SplineSystem* s, const double* l1, const double* l2,
-                        const double* D, double* s0, double* s1, double* s2) {
+static int inverse_band(const SplineSystem* s, const double* l1, const double* l2, const double* D,
+                        double* s0, double* s1, double* s2) {
   const int last = s->n - 2;
   for (int j = last; j >= 1; j--) {
     if (!(D[j] > 0)) return j + 10;
@@ -155,9 +156,12 @@ static int inverse_band(const SplineSystem* s, const double* l1, const double* l
 static double inverse_at(const double* s0, const double* s1, const double* s2, int j, int l) {
   const int lo = j < l ? j : l;
   switch (j > l ? j - l : l - j) {
-    case 0: return s0[lo];
-    case 1: return s1[lo];
-    default: return s2[lo];
+    case 0:
+      return s0[lo];
+    case 1:
+      return s1[lo];
+    default:
+      return s2[lo];
   }
 }
 
@@ -286,12 +290,18 @@ int fmm(SplineSystem* sys, double* crit, double* df, double* lambda, int kind, i
     remember(last);
     const double fu = last.crit;
     if (fu <= fx) {
-      if (u >= x) a = x; else b = x;
+      if (u >= x)
+        a = x;
+      else
+        b = x;
       v = w, fv = fw;
       w = x, fw = fx;
       x = u, fx = fu;
     } else {
-      if (u < x) a = u; else b = u;
+      if (u < x)
+        a = u;
+      else
+        b = u;
       if (fu <= fw || w == x) {
         v = w, fv = fw;
         w = u, fw = fu;
@@ -335,12 +345,11 @@ static void build_nodes(const SplineSystem* s, const double* x, const double* y,
   for (int i = 0; i < n; i++)
     node[i].d = i <= n - 2 ? (node[i + 1].c - node[i].c) / (3.0 * s->h[i]) : 0.0;
   node[0].b = (node[1].a - node[0].a) / s->h[0] - s->h[0] * node[1].c / 3.0;
-  for (int i = 1; i < n; i++)
-    node[i].b = node[i - 1].b + s->h[i - 1] * (node[i - 1].c + node[i].c);
+  for (int i = 1; i < n; i++) node[i].b = node[i - 1].b + s->h[i - 1] * (node[i - 1].c + node[i].c);
 }
 
-int find_smooth_spline(int n, const double* x, const double* w, const double* y,
-                       SplineNode* result, double* df, int* monotone, int mode) {
+int find_smooth_spline(int n, const double* x, const double* w, const double* y, SplineNode* result,
+                       double* df, int* monotone, int mode) {
   if (n < 5) return 1;
   int code = check_points(n, x, w);
   if (code) return code;

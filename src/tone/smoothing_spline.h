@@ -9,8 +9,8 @@
 // 3 (smoothing). Fills result[0..n-1], *df and *monotone. Returns 0, 1 (fewer
 // than 5 points), 5 (x not increasing), 6 (weight not positive) or a code
 // of the band solver.
-int find_smooth_spline(int n, const double* x, const double* w, const double* y,
-                       SplineNode* result, double* df, int* monotone, int mode);
+int find_smooth_spline(int n, const double* x, const double* w, const double* y, SplineNode* result,
+                       double* df, int* monotone, int mode);
 
 // 1 when every step v[i+1] - v[i] is non-zero and has the sign of
 // v[n-1] - v[0] (so equal end values are never monotone); 1 for n < 2.
@@ -41,8 +41,7 @@ struct SplineSystem {
   double** band;  // work: L (rows 0, 1), D (row 2), band of B^-1 (rows 3, 4, 5)
 };
 
-void spline_system_setup(SplineSystem* s, int n, const double* x, const double* w,
-                         const double* y);
+void spline_system_setup(SplineSystem* s, int n, const double* x, const double* w, const double* y);
 void spline_system_free(SplineSystem* s);
 
 // One fit at the smoothing parameter lambda >= 0. Writes u, e, fit and the

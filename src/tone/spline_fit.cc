@@ -128,8 +128,8 @@ int smooth_spline(int* monotone, double* P) {
     report_printf("Removed patch %s from smoothed spline curve fit (appears to be a flyer).\n",
                   rs.g_test_pattern[patch[k]].label);
     const int flier = patch[k];
-    for (int j = k; j + 1 < m; j++) x[j] = x[j + 1], y[j] = y[j + 1], w[j] = w[j + 1],
-                                    patch[j] = patch[j + 1];
+    for (int j = k; j + 1 < m; j++)
+      x[j] = x[j + 1], y[j] = y[j + 1], w[j] = w[j + 1], patch[j] = patch[j + 1];
     patch[m - 1] = flier;
     m--, removed++;
   }
@@ -154,7 +154,8 @@ int smooth_spline(int* monotone, double* P) {
       TargetPatch& p = rs.g_test_pattern[patch[i]];
       p.spline_gray = spline_value(node, m, p.avg_reflectance);
     }
-    const bool smoothing_needed = *monotone == 0 || residual_sign_changes(m, y, node) >= m * 0.3333333;
+    const bool smoothing_needed =
+        *monotone == 0 || residual_sign_changes(m, y, node) >= m * 0.3333333;
     if (!smoothing_needed) {
       proposal = 7;
     } else {
@@ -199,8 +200,8 @@ void invert_spline() {
   double* reflectance = NewVector(n);
   double* w = NewVector(n);
   SplineNode* node = NewSplineVector(n);
-  for (int i = 0; i < n; i++) gray[i] = knot[i].gray, reflectance[i] = knot[i].reflectance,
-                              w[i] = 1.0;
+  for (int i = 0; i < n; i++)
+    gray[i] = knot[i].gray, reflectance[i] = knot[i].reflectance, w[i] = 1.0;
   double df;
   int solver_monotone;
   const int code = find_smooth_spline(n, gray, w, reflectance, node, &df, &solver_monotone, 1);

@@ -193,9 +193,8 @@ TEST(FindSmoothSpline, InterpolatingModeReproducesTheData) {
   std::vector<SplineNode> node(9);
   double df;
   int monotone;
-  ASSERT_EQ(find_smooth_spline(9, d.x.data(), d.w.data(), d.y.data(), node.data(), &df, &monotone,
-                               1),
-            0);
+  ASSERT_EQ(
+      find_smooth_spline(9, d.x.data(), d.w.data(), d.y.data(), node.data(), &df, &monotone, 1), 0);
   EXPECT_DOUBLE_EQ(df, 9);
   for (int i = 0; i < 9; i++) {
     EXPECT_EQ(node[i].x, d.x[i]);
@@ -214,9 +213,8 @@ TEST(FindSmoothSpline, StraightLineStaysStraight) {
     std::vector<SplineNode> node(5);
     double df;
     int monotone;
-    ASSERT_EQ(find_smooth_spline(5, x.data(), w.data(), y.data(), node.data(), &df, &monotone,
-                                 mode),
-              0);
+    ASSERT_EQ(
+        find_smooth_spline(5, x.data(), w.data(), y.data(), node.data(), &df, &monotone, mode), 0);
     if (mode == 1) {
       EXPECT_DOUBLE_EQ(df, 5);
     }
@@ -298,9 +296,8 @@ TEST(FindSmoothSpline, LargeTableIsSmoothedContinuously) {
   std::vector<SplineNode> node(n);
   double df;
   int monotone;
-  ASSERT_EQ(find_smooth_spline(n, d.x.data(), d.w.data(), d.y.data(), node.data(), &df, &monotone,
-                               3),
-            0);
+  ASSERT_EQ(
+      find_smooth_spline(n, d.x.data(), d.w.data(), d.y.data(), node.data(), &df, &monotone, 3), 0);
   EXPECT_GT(df, 2);
   EXPECT_LT(df, n);
   expect_continuous(node, 1e-7);

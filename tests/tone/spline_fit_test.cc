@@ -86,11 +86,9 @@ TEST(SplineRules, ResidualSignChanges) {
     int want;
   };
   const Case cases[] = {
-      {{1, 2, 1, -1, -3, -1, 2, 1}, 2},
-      {{0, 1, -1, 1}, 3},  // a zero first residual is a sign of its own
-      {{1, 0, -1, 0, -2}, 1},
-      {{0, 0, 0}, 0},
-      {{-1, 0, 0, -1, 1}, 1},
+      {{1, 2, 1, -1, -3, -1, 2, 1}, 2}, {{0, 1, -1, 1}, 3},  // a zero first residual is a sign of
+                                                             // its own
+      {{1, 0, -1, 0, -2}, 1},           {{0, 0, 0}, 0},     {{-1, 0, 0, -1, 1}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.residual));
@@ -268,10 +266,10 @@ TEST_F(SplineFitTest, InverseSplineRoundTrip) {
     const double below = knot[0].gray - 1, above = knot[10].gray + 1;
     const double want_below = knot[0].reflectance - knot[0].b;
     const double want_above = knot[10].reflectance + knot[10].b;
-    EXPECT_NEAR(compute_spline_grey_to_reflectance(below),
-                std::min(1.0, std::max(0.0, want_below)), 1e-12);
-    EXPECT_NEAR(compute_spline_grey_to_reflectance(above),
-                std::min(1.0, std::max(0.0, want_above)), 1e-12);
+    EXPECT_NEAR(compute_spline_grey_to_reflectance(below), std::min(1.0, std::max(0.0, want_below)),
+                1e-12);
+    EXPECT_NEAR(compute_spline_grey_to_reflectance(above), std::min(1.0, std::max(0.0, want_above)),
+                1e-12);
     EXPECT_EQ(compute_spline_grey_to_reflectance(-1e6), c.negative ? 1.0 : 0.0);
     free(rs.sort_reflectance);
     rs.sort_reflectance = nullptr;
@@ -281,8 +279,13 @@ TEST_F(SplineFitTest, InverseSplineRoundTrip) {
 TEST_F(SplineFitTest, InverseSegmentsThatTurnBackBecomeChords) {
   // A jump in reflectance between grays 30 and 31 makes the interpolating
   // cubic overshoot on the neighbouring segments.
-  set_points({{0.05, 10, 1}, {0.1, 20, 1}, {0.15, 30, 1}, {0.5, 31, 1}, {0.55, 40, 1},
-              {0.6, 50, 1}, {0.65, 60, 1}});
+  set_points({{0.05, 10, 1},
+              {0.1, 20, 1},
+              {0.15, 30, 1},
+              {0.5, 31, 1},
+              {0.55, 40, 1},
+              {0.6, 50, 1},
+              {0.65, 60, 1}});
   set_up_sort_reflectance_pairs();
   const double g[7] = {10, 20, 30, 31, 40, 50, 60}, r[7] = {0.05, 0.1, 0.15, 0.5, 0.55, 0.6, 0.65},
                w[7] = {1, 1, 1, 1, 1, 1, 1};
