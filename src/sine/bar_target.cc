@@ -46,7 +46,8 @@ void report_polarity_problem(long bar_gray, long space_gray) {
   report_printf("\n  Not a problem if this bar pattern's location in TgtDataFile starts");
   report_printf("\n  with white space adjacent to leftmost bar, instead of leftmost bar.");
   report_printf("\n  Otherwise,if 8bpp, reverse image polarity (Menu option f).");
-  report_printf("\n            if 16bpp, image may be signed integer, which program cant handle.\n");
+  report_printf(
+      "\n            if 16bpp, image may be signed integer, which program cant handle.\n");
 }
 
 }  // namespace

@@ -108,9 +108,7 @@ TEST_F(BarPolarityTest, BrighterSpaceIsSilent) {
   EXPECT_EQ(run(), "");
 }
 
-TEST_F(BarPolarityTest, EqualSumsWarn) {
-  EXPECT_EQ(run(), warning(255, 255));
-}
+TEST_F(BarPolarityTest, EqualSumsWarn) { EXPECT_EQ(run(), warning(255, 255)); }
 
 // Very high lowest frequencies: q = 1 (and q = 0) give single pixels at
 // c-1 and c+1.
