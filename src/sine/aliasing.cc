@@ -1,88 +1,26 @@
-// The aliasing test of one profile segment (a direct DFT with its peak
-// picking and classification), the per-patch counting and marks, and the
-// aliasing lines, summary and report of the verbose output.
+// The aliasing test of one profile segment (peak picking in its spectrum and
+// the classification), the per-patch counting and marks, and the aliasing
+// lines, summary and report of the verbose output.
 #include "sine/aliasing.h"
 
 #include <cassert>
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "driver/problems.h"
 #include "driver/report_output.h"
 #include "driver/run_state.h"
+#include "sine/spectrum.h"
 #include "target/geometry.h"
 
 namespace {
 
 const char kTempName[] = "_MTF_TMP";
-
-// cos(2 pi i / n) and sin(2 pi i / n) for i = 0 .. n-1. The DFT term of bin k
-// and sample j is the table entry (k j) mod n, so one table serves every bin
-// of a segment length; it is rebuilt when the length changes, which happens
-// rarely since the rows of one patch have nearly the same width.
-struct TrigTable {
-  int n = 0;
-  std::vector<double> cos_t, sin_t;
-};
-
-const TrigTable& trig_table(int n) {
-  static TrigTable table;
-  if (table.n != n) {
-    table.cos_t.resize(n);
-    table.sin_t.resize(n);
-    for (int i = 0; i < n; i++) {
-      const double angle = 2.0 * M_PI * i / n;
-      table.cos_t[i] = std::cos(angle);
-      table.sin_t[i] = std::sin(angle);
-    }
-    table.n = n;
-  }
-  return table;
-}
-
-// Four bins k .. k+3 at once: each bin's sums still run over j in order, the
-// four independent chains only let the processor overlap them.
-void four_bins(const double* d, int n, const TrigTable& t, int k, double* out) {
-  double a0 = 0, a1 = 0, a2 = 0, a3 = 0, b0 = 0, b1 = 0, b2 = 0, b3 = 0;
-  int i0 = 0, i1 = 0, i2 = 0, i3 = 0;
-  const double* c = t.cos_t.data();
-  const double* s = t.sin_t.data();
-  for (int j = 0; j < n; j++) {
-    const double dj = d[j];
-    a0 += dj * c[i0];
-    b0 += dj * s[i0];
-    a1 += dj * c[i1];
-    b1 += dj * s[i1];
-    a2 += dj * c[i2];
-    b2 += dj * s[i2];
-    a3 += dj * c[i3];
-    b3 += dj * s[i3];
-    // k + 3 <= n, so one subtraction keeps every index below n.
-    if ((i0 += k) >= n) i0 -= n;
-    if ((i1 += k + 1) >= n) i1 -= n;
-    if ((i2 += k + 2) >= n) i2 -= n;
-    if ((i3 += k + 3) >= n) i3 -= n;
-  }
-  out[0] = std::sqrt(a0 * a0 + b0 * b0);
-  out[1] = std::sqrt(a1 * a1 + b1 * b1);
-  out[2] = std::sqrt(a2 * a2 + b2 * b2);
-  out[3] = std::sqrt(a3 * a3 + b3 * b3);
-}
-
-double one_bin(const double* d, int n, const TrigTable& t, int k) {
-  double a = 0, b = 0;
-  int i = 0;
-  for (int j = 0; j < n; j++) {
-    a += d[j] * t.cos_t[i];
-    b += d[j] * t.sin_t[i];
-    if ((i += k) >= n) i -= n;
-  }
-  return std::sqrt(a * a + b * b);
-}
 
 // The three largest spectral peaks, largest first; bin 0 means none.
 struct Peaks {
@@ -126,23 +64,6 @@ void close_or_complain(FILE* f, const char* variable) {
 }
 
 }  // namespace
-
-void segment_spectrum(const int* x, int n, std::vector<double>* spectrum) {
-  const int bins = n - n / 2;
-  spectrum->assign(bins + 1, 0.0);
-  if (n <= 0) return;
-  double sum = 0;
-  for (int j = 0; j < n; j++) sum += x[j];
-  const double mean = sum / n;
-  static std::vector<double> d;
-  d.resize(n);
-  for (int j = 0; j < n; j++) d[j] = x[j] - mean;
-
-  const TrigTable& t = trig_table(n);
-  int k = 1;
-  for (; k + 3 <= bins; k += 4) four_bins(d.data(), n, t, k, &(*spectrum)[k]);
-  for (; k <= bins; k++) (*spectrum)[k] = one_bin(d.data(), n, t, k);
-}
 
 int alias_test(int* profile, int w, double period) {
   if (!(period > 0)) return 0;

@@ -4,8 +4,6 @@
 // strong second spectral peak).
 #pragma once
 
-#include <vector>
-
 // Decimation thresholds on the ratio of the second to the strongest peak,
 // for a target frequency at or below the Nyquist frequency and above it.
 constexpr double kAliasTestValueBelowNyquist = 0.27;
@@ -15,10 +13,6 @@ constexpr double kAliasTestValueAboveNyquist = 0.45;
 // profile[0..w] are the segment's samples, period is in pixels. In verbose
 // mode it writes the segment's line to rs.mtftmp and keeps the statistics.
 int alias_test(int* profile, int w, double period);
-
-// Magnitudes of the discrete Fourier transform of the mean-removed samples
-// x[0..n-1] at the bins 1 .. n - n/2; (*spectrum)[k] is bin k, entry 0 is 0.
-void segment_spectrum(const int* x, int n, std::vector<double>* spectrum);
 
 // Applies the counting limits to a segment result o for a patch whose count
 // is `count`; returns what to add to the count.

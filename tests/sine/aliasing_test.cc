@@ -1,6 +1,5 @@
-// The aliasing test of one segment on synthetic spectra, the table-driven
-// DFT against the plain sum, the counting limits, the marks, and the verbose
-// lines, summary and report.
+// The aliasing test of one segment on synthetic spectra, the counting
+// limits, the marks, and the verbose lines, summary and report.
 #include "sine/aliasing.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -98,42 +96,16 @@ TEST_F(AliasTest, ClassifiesSegments) {
   }
 }
 
-TEST(SegmentSpectrum, TableSumsMatchThePlainSum) {
-  std::mt19937 random(1);
-  std::uniform_int_distribution<int> gray(-1, 65535 * 4);
-  for (int n : {4, 5, 39, 40, 257, 1022, 1023, 2500}) {
-    SCOPED_TRACE(n);
-    std::vector<int> x(n);
-    for (int& v : x) v = gray(random);
-    std::vector<double> fast;
-    segment_spectrum(x.data(), n, &fast);
-    ASSERT_EQ(fast.size(), (size_t)(n - n / 2 + 1));
-
-    double mean = 0;
-    for (int v : x) mean += v;
-    mean /= n;
-    for (int k = 1; k <= n - n / 2; k++) {
-      double a = 0, b = 0;
-      for (int j = 0; j < n; j++) {
-        a += (x[j] - mean) * std::cos(2 * M_PI * k * j / n);
-        b += (x[j] - mean) * std::sin(2 * M_PI * k * j / n);
-      }
-      const double plain = std::sqrt(a * a + b * b);
-      ASSERT_NEAR(fast[k], plain, 1e-9 * plain) << "bin " << k;
-    }
-  }
-}
-
 TEST(AliasCountRule, CapsEachKind) {
   struct Case {
     unsigned short count;
     int o;
     int want;
   };
-  for (const Case& c : {Case{0, 1, 1}, Case{0, 100, 100}, Case{98, 1, 1}, Case{99, 1, 0},
-                        Case{99, 100, 100}, Case{199, 1, 0}, Case{65300, 100, 100},
-                        Case{65400, 100, 0}, Case{65400, 1, 1}, Case{65499, 1, 0},
-                        Case{65499, 100, 0}, Case{5, 0, 0}}) {
+  for (const Case& c :
+       {Case{0, 1, 1}, Case{0, 100, 100}, Case{98, 1, 1}, Case{99, 1, 0}, Case{99, 100, 100},
+        Case{199, 1, 0}, Case{65300, 100, 100}, Case{65400, 100, 0}, Case{65400, 1, 1},
+        Case{65499, 1, 0}, Case{65499, 100, 0}, Case{5, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << c.count << " + " << c.o);
     EXPECT_EQ(alias_count_rule(c.count, c.o), c.want);
   }
@@ -207,19 +179,39 @@ TEST_F(AliasVerboseTest, WritesOneLinePerSegment) {
     const char* line;
   };
   const std::vector<Case> cases = {
-      {"clean", 41, 4, 40, {{10, 1}, {15, 0.2}, {5, 0.1}},
+      {"clean",
+       41,
+       4,
+       40,
+       {{10, 1}, {15, 0.2}, {5, 0.1}},
        "max @  4.92   sec @  7.38   ratio 0.200\n"
        "              ter @  2.46   ratio 0.100\n"},
-      {"upscaling", 41, 4, 40, {{8, 1}, {14, 0.5}, {3, 0.25}},
+      {"upscaling",
+       41,
+       4,
+       40,
+       {{8, 1}, {14, 0.5}, {3, 0.25}},
        "max @  3.94   sec @  6.89   ratio 0.500    UPSCALING\n"
        "              ter @  1.48   ratio 0.250      fund. @  4.92\n"},
-      {"decimation", 41, 4, 40, {{10, 1}, {15, 0.4}, {5, 0.1}},
+      {"decimation",
+       41,
+       4,
+       40,
+       {{10, 1}, {15, 0.4}, {5, 0.1}},
        "max @  4.92   sec @  7.38   ratio 0.400    DECIMATION\n"
        "              ter @  2.46   ratio 0.100\n"},
-      {"folded upscaling", 40, 1.95, 39, {{12, 1}, {6, 0.3}, {3, 0.2}},
+      {"folded upscaling",
+       40,
+       1.95,
+       39,
+       {{12, 1}, {6, 0.3}, {3, 0.2}},
        "max @  6.22   sec @  3.11   ratio 0.300    UPSCALING\n"
        "              ter @  1.55   ratio 0.200      folded_fund. @  9.32\n"},
-      {"no peak", 41, 4, 40, {},
+      {"no peak",
+       41,
+       4,
+       40,
+       {},
        "max @  0.00   sec @  0.00   ratio 0.000    UPSCALING\n"
        "              ter @  0.00   ratio 0.000      fund. @  4.92\n"},
   };
