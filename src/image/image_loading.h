@@ -4,6 +4,10 @@
 
 typedef struct tiff TIFF;
 
+// Ends the program with a message naming the image when the scan size is
+// outside 1..32767 columns and rows (row and column indices are 16-bit).
+void check_scan_size(const char* image_filename);
+
 // Loads the whole scan into rs.g_image_array, turned upright by the
 // orientation code (0 turn 90 cw, 1 turn 180, 2 turn 90 ccw, 3 as is), with
 // the polarity inversion applied; prepares the diagnostic copy with option d;
@@ -11,10 +15,15 @@ typedef struct tiff TIFF;
 // and raw images. Ends the program on an unreadable row or exhausted memory.
 void read_in_image(TIFF* tif, short orientation, const char* image_filename);
 
-// Fills buf (at least rs.g_row_mem bytes) with file row `row`, inverted as the
-// working image is. Returns only on success; any failure ends the program.
+// Fills buf with file row `row`, inverted as the working image is. buf holds
+// one file row: rs.g_scan_cols bytes for PGM and raw, the TIFF scanline size
+// otherwise. Returns only on success; any failure ends the program.
 void read_scan_line(TIFF* tif, unsigned char* buf, short row);
 
 // Reads row `row` of a PGM or raw file into buf. Returns 0 on success, -1
 // otherwise (row out of range, 16-bit data, short read, failed seek).
 int raw_readscanline(unsigned char* buf, short row);
+
+// Writes the diagnostic image name for image_filename into name (size bytes):
+// the base name cut before its first ".", at most 8 characters, then "_box.tif".
+void diagnostic_image_name(const char* image_filename, char* name, int size);

@@ -1,0 +1,274 @@
+// Loading scans into the upright working image: every file kind, every
+// orientation code, polarity, the outer corners, the diagnostic copy and the
+// failures that end the program.
+#include "image/image_loading.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "driver/run_state.h"
+#include "e2e/harness.h"
+#include "image/test_images.h"
+
+namespace {
+
+class ImageLoading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_run_state();
+    char* cwd = getcwd(nullptr, 0);
+    old_cwd_ = cwd;
+    free(cwd);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  }
+  void TearDown() override {
+    if (tif_) TIFFClose(tif_);
+    if (rs.dtif) TIFFClose(rs.dtif);
+    if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
+    free(rs.g_image_array);
+    free(rs.g_image_array_modified);
+    reset_run_state();
+    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+  }
+
+  // Writes the scan in the given kind ("tiff8", "tiff16", "pgm", "raw") and
+  // opens it as the input stage would.
+  void open_scan(const std::string& kind, const TestScan& scan, int photometric = 1) {
+    const std::string path = dir_.file("scan." + kind);
+    if (kind == "tiff8" || kind == "tiff16") {
+      write_test_tiff(path, scan, kind == "tiff8" ? 8 : 16, photometric);
+      tif_ = open_test_tiff(path);
+    } else if (kind == "pgm") {
+      const unsigned header = write_test_pgm(path, scan);
+      open_test_raw(path, scan.cols, scan.rows, header);
+      rs.g_pgm = 1;
+    } else {
+      write_test_raw(path, scan, 7);
+      open_test_raw(path, scan.cols, scan.rows, 7);
+    }
+    set_whole_scan_window();
+  }
+
+  void close_scan() {
+    if (tif_) TIFFClose(tif_);
+    tif_ = nullptr;
+    if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
+    rs.g_scan_image_file_id = 0;
+    free(rs.g_image_array);
+    rs.g_image_array = nullptr;
+  }
+
+  ScratchDir dir_;
+  std::string old_cwd_;
+  TIFF* tif_ = nullptr;
+};
+
+TestScan scan_of(unsigned cols, unsigned rows, std::vector<uint16_t> values) {
+  TestScan s;
+  s.cols = cols;
+  s.rows = rows;
+  s.values = std::move(values);
+  return s;
+}
+
+TEST_F(ImageLoading, EveryFileKindIsTurnedUprightByEveryCode) {
+  // File rows 1 2 3 / 4 5 6; the expected working images are written out by hand.
+  struct Case {
+    short code;
+    unsigned width, height;
+    std::vector<uint16_t> want;
+  };
+  const Case cases[] = {
+      {3, 3, 2, {1, 2, 3, 4, 5, 6}},
+      {1, 3, 2, {6, 5, 4, 3, 2, 1}},
+      {0, 2, 3, {4, 1, 5, 2, 6, 3}},  // first row: file column 0 from bottom to top
+      {2, 2, 3, {3, 6, 2, 5, 1, 4}},
+  };
+  for (const std::string kind : {"tiff8", "tiff16", "pgm", "raw"}) {
+    const uint16_t scale = kind == "tiff16" ? 1000 : 1;
+    TestScan scan = scan_of(3, 2, {1, 2, 3, 4, 5, 6});
+    for (auto& v : scan.values) v = (uint16_t)(v * scale);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(kind + " code " + std::to_string(c.code));
+      open_scan(kind, scan);
+      read_in_image(tif_, c.code, "scan");
+      EXPECT_EQ(rs.g_total_image_width, c.width);
+      EXPECT_EQ(rs.g_total_image_height, c.height);
+      std::vector<uint16_t> want = c.want;
+      for (auto& v : want) v = (uint16_t)(v * scale);
+      EXPECT_EQ(working_image_values(), want);
+      close_scan();
+    }
+  }
+}
+
+TEST_F(ImageLoading, ValuesAreInvertedWhenExactlyOneOfMinIsWhiteAndOptionFHolds) {
+  struct Case {
+    const char* kind;
+    int photometric;
+    bool option_f;
+    bool inverted;
+  };
+  const Case cases[] = {
+      {"tiff8", 0, true, false},  {"tiff8", 1, true, true}, {"tiff8", 0, false, true},
+      {"tiff8", 1, false, false}, {"pgm", 1, false, false}, {"raw", 1, true, true},
+      {"tiff16", 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " photometric " + std::to_string(c.photometric) +
+                 (c.option_f ? " with f" : " without f"));
+    const bool wide = std::string(c.kind) == "tiff16";
+    const uint16_t max = wide ? 65535 : 255;
+    const std::vector<uint16_t> values = {0, 7, (uint16_t)(max - 1), max};
+    open_scan(c.kind, scan_of(4, 1, values), c.photometric);
+    rs.g_reversepolarity = c.option_f;
+    read_in_image(tif_, 3, "scan");
+    std::vector<uint16_t> want = values;
+    if (c.inverted)
+      for (auto& v : want) v = (uint16_t)(max - v);
+    EXPECT_EQ(working_image_values(), want);
+    close_scan();
+  }
+}
+
+TEST_F(ImageLoading, OuterCornersFollowTheTurnAndAreRenamedByTheirNewPlace) {
+  // Scan 101 x 51: C = 100, R = 50. Expected corners worked out by hand.
+  struct Corners {
+    float ulx, uly, urx, ury, llx, lly, lrx, lry;
+  };
+  struct Case {
+    short code;
+    Corners want;
+  };
+  const Case cases[] = {
+      {3, {10, 5, 90, 6, 11, 45, 91, 46}},
+      {0, {5, 11, 45, 10, 4, 91, 44, 90}},
+      {1, {9, 4, 89, 5, 10, 44, 90, 45}},
+      {2, {6, 10, 46, 9, 5, 90, 45, 89}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    open_scan("raw", scan_of(101, 51, std::vector<uint16_t>(101 * 51, 9)));
+    rs.g_test_pattern_xul = 10, rs.g_test_pattern_yul = 5;
+    rs.g_test_pattern_xur = 90, rs.g_test_pattern_yur = 6;
+    rs.g_test_pattern_xll = 11, rs.g_test_pattern_yll = 45;
+    rs.g_test_pattern_xlr = 91, rs.g_test_pattern_ylr = 46;
+    read_in_image(nullptr, c.code, "scan");
+    const Corners got = {rs.g_test_pattern_xul, rs.g_test_pattern_yul, rs.g_test_pattern_xur,
+                         rs.g_test_pattern_yur, rs.g_test_pattern_xll, rs.g_test_pattern_yll,
+                         rs.g_test_pattern_xlr, rs.g_test_pattern_ylr};
+    EXPECT_EQ(got.ulx, c.want.ulx);
+    EXPECT_EQ(got.uly, c.want.uly);
+    EXPECT_EQ(got.urx, c.want.urx);
+    EXPECT_EQ(got.ury, c.want.ury);
+    EXPECT_EQ(got.llx, c.want.llx);
+    EXPECT_EQ(got.lly, c.want.lly);
+    EXPECT_EQ(got.lrx, c.want.lrx);
+    EXPECT_EQ(got.lry, c.want.lry);
+    close_scan();
+  }
+}
+
+TEST_F(ImageLoading, DiagnosticCopyKeepsMarkValuesFree) {
+  struct Case {
+    const char* kind;
+    std::vector<uint16_t> values, want;
+  };
+  const Case cases[] = {
+      {"tiff8", {0, 1, 100, 253, 254, 255}, {1, 1, 100, 253, 252, 253}},
+      {"tiff16", {0, 300, 65535, 254 << 8, 100 << 8}, {1, 1, 253, 252, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    open_scan(c.kind, scan_of((unsigned)c.values.size(), 1, c.values));
+    rs.g_debug = 1;
+    read_in_image(tif_, 3, "/some/dir/photo.scan.tif");
+    EXPECT_STREQ(rs.g_debug_file_name, "photo_box.tif");
+    EXPECT_EQ(access("photo_box.tif", F_OK), 0);
+    std::vector<uint16_t> got(rs.g_image_array_modified,
+                              rs.g_image_array_modified + c.values.size());
+    EXPECT_EQ(got, c.want);
+    TIFFClose(rs.dtif);
+    rs.dtif = nullptr;
+    free(rs.g_image_array_modified);
+    rs.g_image_array_modified = nullptr;
+    close_scan();
+  }
+}
+
+TEST(DiagnosticImageName, BaseNameCutAtFirstDotAndEightCharacters) {
+  struct Case {
+    const char* image;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"/data/scans/scanner_test.tif", "scanner__box.tif"},
+      {"a.b.c.tif", "a_box.tif"},
+      {".tif", "_box.tif"},
+      {"dir.v2/scan", "scan_box.tif"},
+      {"short.tif", "short_box.tif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    char name[80];
+    diagnostic_image_name(c.image, name, sizeof name);
+    EXPECT_STREQ(name, c.want);
+  }
+}
+
+TEST_F(ImageLoading, RawRowReaderRefusesWhatItCannotDeliver) {
+  open_scan("raw", scan_of(3, 2, {1, 2, 3, 4, 5, 6}));
+  unsigned char buf[8] = {0};
+  EXPECT_EQ(raw_readscanline(buf, 1), 0);
+  EXPECT_EQ(buf[0], 4);
+  EXPECT_EQ(buf[2], 6);
+  EXPECT_EQ(raw_readscanline(buf, 2), -1);  // past the last row
+  EXPECT_EQ(raw_readscanline(buf, -1), -1);
+  rs.g_scan_rows = 3;  // the file holds only two rows
+  EXPECT_EQ(raw_readscanline(buf, 2), -1);
+  rs.g_bytes_per_pixel = 2;
+  EXPECT_EQ(raw_readscanline(buf, 0), -1);
+}
+
+using ImageLoadingDeathTest = ImageLoading;
+
+TEST_F(ImageLoadingDeathTest, HeaderPastTheEndIsABadRowZero) {
+  write_test_raw(dir_.file("scan.raw"), scan_of(3, 2, {1, 2, 3, 4, 5, 6}), 0);
+  open_test_raw(dir_.file("scan.raw"), 3, 2, 100);
+  set_whole_scan_window();
+  EXPECT_EXIT(read_in_image(nullptr, 3, "scan.raw"), ::testing::ExitedWithCode(255),
+              "\nBad data read on imageline 0\n\n");
+}
+
+TEST_F(ImageLoadingDeathTest, FileShorterThanItsRowsFailsAtTheFirstMissingRow) {
+  write_test_raw(dir_.file("scan.raw"), scan_of(3, 2, {1, 2, 3, 4, 5, 6}), 0);
+  open_test_raw(dir_.file("scan.raw"), 3, 3, 0);
+  set_whole_scan_window();
+  EXPECT_EXIT(read_in_image(nullptr, 0, "scan.raw"), ::testing::ExitedWithCode(255),
+              "\nBad data read on imageline 2\n\n");
+}
+
+TEST_F(ImageLoadingDeathTest, UnknownRotationEndsTheProgram) {
+  open_scan("raw", scan_of(3, 2, {1, 2, 3, 4, 5, 6}));
+  EXPECT_EXIT(read_in_image(nullptr, 4, "scan.raw"), ::testing::ExitedWithCode(255),
+              "\nUnknown rotation!!\n\n");
+}
+
+TEST_F(ImageLoadingDeathTest, ScanSizesBeyondSixteenBitIndicesAreRefused) {
+  struct Case {
+    unsigned cols, rows;
+  };
+  for (const Case c : {Case{32768, 10}, Case{10, 40000}, Case{0, 5}, Case{UINT_MAX, UINT_MAX}}) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+    rs.g_scan_cols = c.cols;
+    rs.g_scan_rows = c.rows;
+    EXPECT_EXIT(read_in_image(nullptr, 3, "huge.raw"), ::testing::ExitedWithCode(255),
+                "huge.raw: an image of [0-9]+ x [0-9]+ pixels is not supported");
+  }
+}
+
+}  // namespace
