@@ -3,10 +3,12 @@
 #pragma once
 
 // Paints the line from (c1, r1) to (c2, r2), working frame, with `value`
-// into the diagnostic copy; period 0 is solid, otherwise dashed. Points
-// outside the copy are not painted.
+// into the diagnostic copy; period 0 is solid, otherwise every row (steep
+// lines) or column (flat lines) that is a multiple of the period is left
+// out. Only the part of the line inside the copy is painted.
 void draw_bound(int c1, int r1, int c2, int r2, unsigned char value, int period);
 
-// Paints the corner and outline marks, writes the diagnostic copy to
-// rs.dtif in the scan's orientation and closes it.
+// Paints the patch outlines, the operator's corner points and the outer
+// corners, writes the diagnostic copy to rs.dtif as a palette TIFF in the
+// scan's orientation and closes it.
 void write_diagnostic_image(short orientation);
