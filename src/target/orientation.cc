@@ -1,4 +1,143 @@
+// The orientation test of sine targets: the white patch is looked for where
+// each of the two remaining ways of lying would put it, and the brighter
+// place decides.
 #include "target/orientation.h"
 
-short get_orientation(TIFF*, unsigned) { return 3; }
-void do_white_patch(unsigned char*, TIFF*, double*, unsigned*, short, short, short, short) {}
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/mtfexit.h"
+#include "driver/run_state.h"
+#include "image/image_loading.h"
+#include "target/geometry.h"
+
+static constexpr double kPi = 3.14159265358979323846;
+static constexpr double kMmPerInch = 25.4;
+
+void do_white_patch(unsigned char* buf, TIFF* tif, double* sum, unsigned* count, short first_row,
+                    short end_row, short first_col, short last_col) {
+  // Only the part of the box inside the scan is read.
+  const long row0 = std::max<long>(first_row, 0);
+  const long row_end = std::min<long>(end_row, (long)rs.g_scan_rows);
+  const long col0 = std::max<long>(first_col, 0);
+  const long col1 = std::min<long>(last_col, (long)rs.g_scan_cols - 1);
+  for (long row = row0; row < row_end; row++) {
+    read_scan_line(tif, buf, (short)row);
+    for (long col = col0; col <= col1; col++) {
+      *sum += (rs.g_bytes_per_pixel == 2) ? ((const unsigned short*)buf)[col] : buf[col];
+      (*count)++;
+    }
+  }
+}
+
+struct Hypothesis {
+  double offset_x, offset_y;  // white patch relative to the reference inner corner, mm
+  double theta;               // turn of the target in the scan, radians
+  double px, py;              // pixels per inch along scan columns and rows
+  float origin_x, origin_y;   // scan corner point holding the reference inner corner
+  short code;                 // orientation code when this hypothesis is the brighter
+};
+
+// Mean gray of the scan inside the bounding box of the sampling square as
+// this hypothesis maps it; false when no pixel of the box lies in the scan.
+static bool hypothesis_mean(const Hypothesis& h, const TargetPatch& w, unsigned char* buf,
+                            TIFF* tif, double* mean) {
+  const double c = std::cos(h.theta), s = std::sin(h.theta);
+  short min_col = 0, max_col = 0, min_row = 0, max_row = 0;
+  for (int j = 0; j < 4; j++) {
+    const double X = (h.offset_x + w.area_x[j]) / kMmPerInch;
+    const double Y = (h.offset_y + w.area_y[j]) / kMmPerInch;
+    const short col = (short)std::clamp(NINT((c * X - s * Y) * h.px + h.origin_x), -32768, 32767);
+    const short row = (short)std::clamp(NINT((s * X + c * Y) * h.py + h.origin_y), -32768, 32767);
+    if (j == 0 || col < min_col) min_col = col;
+    if (j == 0 || col > max_col) max_col = col;
+    if (j == 0 || row < min_row) min_row = row;
+    if (j == 0 || row > max_row) max_row = row;
+  }
+  double sum = 0;
+  unsigned count = 0;
+  do_white_patch(buf, tif, &sum, &count, min_row, max_row, min_col, max_col);
+  if (count == 0) return false;
+  *mean = sum / count;
+  return true;
+}
+
+// Row buffer of four file rows, as the row reader fills at most one.
+static unsigned char* row_buffer(TIFF* tif) {
+  size_t row_bytes = rs.g_scan_cols;
+  if (rs.g_scan_image_file_id == 0 && tif) {
+    const tmsize_t size = TIFFScanlineSize(tif);
+    row_bytes = size > 0 ? (size_t)size : 0;
+  }
+  unsigned char* buf = nullptr;
+  if (row_bytes > 0 && row_bytes <= ((size_t)-1) / 4)
+    buf = (unsigned char*)calloc(4 * row_bytes, 1);
+  if (!buf) {
+    fprintf(stderr, "\nCan't allocate memory for scanline buffer!\n\n");
+    mtfexit(-1);
+  }
+  return buf;
+}
+
+short get_orientation(TIFF* tif, unsigned white) {
+  TargetPatch& w = rs.g_test_pattern[white];
+  // A centred square of 4/9 of the patch's smaller side, corners UL, UR, LL, LR.
+  const double e = std::min(w.width, w.height) * 4 / 9;
+  const double left = (w.width - e) / 2, right = (w.width + e) / 2;
+  const double top = (w.height - e) / 2, bottom = (w.height + e) / 2;
+  w.area_x[0] = left, w.area_x[1] = right, w.area_x[2] = left, w.area_x[3] = right;
+  w.area_y[0] = top, w.area_y[1] = top, w.area_y[2] = bottom, w.area_y[3] = bottom;
+
+  const TargetPatch& ur = rs.g_test_pattern[rs.g_test_pattern_corner[1]];
+  const TargetPatch& lr = rs.g_test_pattern[rs.g_test_pattern_corner[2]];
+  const double dx = w.x - ur.x, dy = w.y - (ur.y + ur.height);
+  const double dxL = w.x - lr.x, dyL = w.y - lr.y;
+
+  Hypothesis a, b;
+  if (rs.g_scan_orient == 0) {
+    a = {dx,
+         dy,
+         rs.g_skew_vert,
+         rs.g_ppi_horz,
+         rs.g_ppi_vert,
+         rs.g_input_test_pattern_xur,
+         rs.g_input_test_pattern_yur,
+         3};
+    b = {dx,
+         dy,
+         kPi + rs.g_skew_avg,
+         rs.g_ppi_horz,
+         rs.g_ppi_vert,
+         rs.g_input_test_pattern_xll,
+         rs.g_input_test_pattern_yll,
+         1};
+  } else {
+    a = {dx,
+         dy,
+         rs.g_skew_horz - kPi / 2,
+         rs.g_ppi_vert,
+         rs.g_ppi_horz,
+         rs.g_input_test_pattern_xul,
+         rs.g_input_test_pattern_yul,
+         0};
+    b = {dxL,
+         dyL,
+         rs.g_skew_avg + kPi / 2,
+         rs.g_ppi_vert,
+         rs.g_ppi_horz,
+         rs.g_input_test_pattern_xll,
+         rs.g_input_test_pattern_yll,
+         2};
+  }
+
+  unsigned char* buf = row_buffer(tif);
+  double mean_a = 0, mean_b = 0;
+  const bool found_a = hypothesis_mean(a, w, buf, tif, &mean_a);
+  const bool found_b = hypothesis_mean(b, w, buf, tif, &mean_b);
+  free(buf);
+  return (found_a && (!found_b || mean_a > mean_b)) ? a.code : b.code;
+}

@@ -1,13 +1,16 @@
-// Deciding how the target lies in the scan from the white patch.
+// Deciding how a sine target lies in the scan from where its white patch is.
 #pragma once
 
 typedef struct tiff TIFF;
 
 // Returns the orientation code: 3 or 1 for a horizontal measurement, 0 or 2
-// for a vertical one. tif is null for PGM and raw scans.
+// for a vertical one. Of the two ways the target can lie, the one whose
+// predicted white-patch square is brighter wins; a square wholly outside the
+// scan loses. Reads scan rows from the file; tif is null for PGM and raw.
 short get_orientation(TIFF* tif, unsigned white);
 
 // Adds every value of scan rows [first_row, end_row) and columns
-// [first_col, last_col] to *sum, counting them in *count. buf holds one row.
+// [first_col, last_col] that lies inside the scan to *sum, counting them in
+// *count. buf holds one file row.
 void do_white_patch(unsigned char* buf, TIFF* tif, double* sum, unsigned* count, short first_row,
                     short end_row, short first_col, short last_col);
