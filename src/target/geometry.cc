@@ -14,7 +14,7 @@
 #include "driver/run_state.h"
 #include "image/image_loading.h"
 #include "target/orientation.h"
-#include "target/spec_limits.h"
+#include "target/spec_limit_curve.h"
 
 static constexpr double kPi = 3.14159265358979323846;
 static constexpr double kMmPerInch = 25.4;
@@ -254,9 +254,9 @@ static void set_window() {
 }
 
 short initialize(const char* data_filename, unsigned white, TIFF* tif) {
-  check_scan_size(rs.image_filename);
   rs.g_image_array = nullptr;
   rs.g_image_array_modified = nullptr;
+  check_scan_size(rs.image_filename);
   assert(rs.g_number_of_patches >= 2);
   rs.g_patch_height = rs.g_test_pattern[1].height / kMmPerInch;
   rs.g_patch_width = rs.g_test_pattern[1].width / kMmPerInch;
@@ -278,7 +278,8 @@ short initialize(const char* data_filename, unsigned white, TIFF* tif) {
     TargetPatch& p = rs.g_test_pattern[i];
     if (p.kind != 0) continue;
     p.image_frequency = rs.g_obj_img_scale * p.frequency * std::cos(rs.g_skew_avg);
-    spec_limits(p.image_frequency, &p.spec_low, &p.spec_high);
+    spec_limits_at(p.image_frequency, rs.g_bartarget, rs.g_target_res, rs.g_compare_userset == 2,
+                   &p.spec_low, &p.spec_high);
   }
   return orientation;
 }

@@ -4,19 +4,15 @@
 #include "target/geometry.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 #include "driver/run_state.h"
-#include "e2e/harness.h"
-#include "target/spec_limits.h"
+#include "e2e/child_run.h"
 #include "target/synthetic_target.h"
 
 namespace {
@@ -207,41 +203,22 @@ TEST_F(Geometry, InitializeSetsWindowFrequenciesAndLimitsOfMeasuredPatchesOnly) 
   EXPECT_EQ(rs.g_test_pattern[2].spec_high, 0);
 }
 
-// Runs initialize in a child process and returns the report it wrote; the
-// child must end with status -1.
+// Runs initialize in a child process with the report file open; the child
+// ends with status 255 when the program quits.
 class Completeness : public Geometry {
  protected:
   void SetUp() override {
     Geometry::SetUp();
-    char* cwd = getcwd(nullptr, 0);
-    old_cwd_ = cwd;
-    free(cwd);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     strcpy(rs.image_filename, "scan.tif");
   }
-  void TearDown() override {
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-    Geometry::TearDown();
-  }
-  bool quits() {
-    const int status = run_initialize_in_child();
-    return status == 255;
-  }
-  int run_initialize_in_child() {
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      freopen("stdout.txt", "w", stdout);
-      rs.g_mtfout = fopen("report.txt", "w");
+  RunResult run_initialize() {
+    return run_in_child(dir_, [] {
+      rs.g_mtfout = fopen("MTFOUT.txt", "w");
       initialize("bars.txt", 0, nullptr);
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
   }
+  bool quits() { return run_initialize().status == 255; }
   ScratchDir dir_;
-  std::string old_cwd_;
 };
 
 TEST_F(Completeness, FiveDirectionsOfBorderAroundTheScan) {
@@ -268,7 +245,8 @@ TEST_F(Completeness, FiveDirectionsOfBorderAroundTheScan) {
 
 TEST_F(Completeness, QuitMessageGoesToStdoutAndTheReport) {
   place_bar_target(-20, 10, 700, 500);
-  ASSERT_EQ(run_initialize_in_child(), 255);
+  const RunResult r = run_initialize();
+  ASSERT_EQ(r.status, 255);
   const std::string want =
       "\nImage input file name = \tscan.tif\n"
       "Data input file name = \t\tbars.txt\n"
@@ -284,8 +262,8 @@ TEST_F(Completeness, QuitMessageGoesToStdoutAndTheReport) {
       "\nQUITTING! Complete Sine Target not imaged or Wrong Orientation.\n"
       "         End of Report for scan.tif\n" +
       std::string(80, '*') + "\n\n\n";
-  EXPECT_EQ(dir_.read("stdout.txt"), want);
-  EXPECT_EQ(dir_.read("report.txt"), want);
+  EXPECT_EQ(r.out, want);
+  EXPECT_EQ(r.report, want);
 }
 
 TEST_F(Completeness, PatchAtNegativeXTurnsTheCheckOffButNotForUndefinedCorners) {

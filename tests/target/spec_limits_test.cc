@@ -1,10 +1,8 @@
-// Specification limits at sample frequencies, against values worked out by
-// hand from the published coefficients.
-#include "target/spec_limits.h"
-
+// The coefficient tables: specification limits at sample frequencies against
+// values worked out by hand from the published coefficients.
 #include <gtest/gtest.h>
 
-#include "driver/run_state.h"
+#include "target/spec_limit_curve.h"
 
 namespace {
 
@@ -41,16 +39,11 @@ TEST(SpecLimits, PolynomialAndExponentialLimitsAtSampleFrequencies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.bar ? "bar" : "sine") + " " + std::to_string(c.res) + " spec " +
                  std::to_string(c.spec) + " f " + std::to_string(c.f));
-    reset_run_state();
-    rs.g_bartarget = c.bar;
-    rs.g_target_res = c.res;
-    rs.g_compare_userset = c.spec;
     double low = 0, high = 0;
-    spec_limits(c.f, &low, &high);
+    spec_limits_at(c.f, c.bar, c.res, c.spec == 2, &low, &high);
     EXPECT_NEAR(low, c.low, 1e-12);
     EXPECT_EQ(high, c.high);
   }
-  reset_run_state();
 }
 
 }  // namespace
