@@ -86,84 +86,112 @@ static double criterion(const int* patch, int n, int m, bool line) {
   return sum / n;
 }
 
-int smooth_spline(int* monotone, double* P) {
-  set_up_sort_reflectance_pairs();
-  const int n = rs.number_unique_density_patches > 0 ? rs.number_unique_density_patches : 0;
-  double* x = NewVector(n);
-  double* y = NewVector(n);
-  double* w = NewVector(n);
-  SplineNode* node = NewSplineVector(n);
-  std::vector<int> patch(n);  // fitted points first, removed ones behind them
-  for (int i = 0; i < n; i++) {
-    x[i] = rs.sort_reflectance[i].reflectance;
-    y[i] = rs.sort_reflectance[i].gray;
-    w[i] = n - 1;
-    patch[i] = rs.sort_reflectance[i].patch;
-  }
-  auto fail = [&](int status) {
-    free(x), free(y), free(w), free(node);
-    mtfexit(status);
-  };
+namespace {
+// The points of the smoothing stage in reflectance order; the first m are
+// fitted, the removed fliers follow them in the patch array.
+struct SmoothingPoints {
+  int n, m;
+  double *x, *y, *w;
+  std::vector<int> patch;
+  SplineNode* node;
+};
+}  // namespace
 
-  int m = n, removed = 0, solver_monotone = 0;
-  double df = 0;
-  bool fitted = false;
+static void load_points(SmoothingPoints* p) {
+  const int n = rs.number_unique_density_patches > 0 ? rs.number_unique_density_patches : 0;
+  p->n = p->m = n;
+  p->x = NewVector(n);
+  p->y = NewVector(n);
+  p->w = NewVector(n);
+  p->node = NewSplineVector(n);
+  p->patch.assign(n, 0);
+  for (int i = 0; i < n; i++) {
+    p->x[i] = rs.sort_reflectance[i].reflectance;
+    p->y[i] = rs.sort_reflectance[i].gray;
+    p->w[i] = n - 1;
+    p->patch[i] = rs.sort_reflectance[i].patch;
+  }
+}
+
+static void free_points(SmoothingPoints* p) { free(p->x), free(p->y), free(p->w), free(p->node); }
+
+// Moves point k behind the fitted ones and reports it.
+static void remove_flier(SmoothingPoints* p, int k) {
+  const int flier = p->patch[k];
+  report_printf("Removed patch %s from smoothed spline curve fit (appears to be a flyer).\n",
+                rs.g_test_pattern[flier].label);
+  for (int j = k; j + 1 < p->m; j++) {
+    p->x[j] = p->x[j + 1], p->y[j] = p->y[j + 1], p->w[j] = p->w[j + 1];
+    p->patch[j] = p->patch[j + 1];
+  }
+  p->patch[p->m - 1] = flier;
+  p->m--;
+}
+
+// Smooths the points, removing one flier per round. Returns false when there
+// are too few points for a fit; solver failures end the program.
+static bool fit_without_fliers(SmoothingPoints* p, double* df) {
   for (;;) {
-    const int code = find_smooth_spline(m, x, w, y, node, &df, &solver_monotone, 3);
+    int solver_monotone;
+    const int code = find_smooth_spline(p->m, p->x, p->w, p->y, p->node, df, &solver_monotone, 3);
     if (code == 1) {
       report_printf("Cannot do spline fit, requires at least 5 density patches.\n");
-      break;
-    }
-    if (code == 5) {
-      report_printf("ERROR: Multiple patches at same reflectance\n");
-      fail(-1);
+      return false;
     }
     if (code) {
-      report_printf("ERROR (%d): During computation of spline smoothing\n", code);
-      fail(-1);
+      if (code == 5)
+        report_printf("ERROR: Multiple patches at same reflectance\n");
+      else
+        report_printf("ERROR (%d): During computation of spline smoothing\n", code);
+      free_points(p);
+      mtfexit(-1);
     }
-    fitted = true;
-    const int k = find_flier(m, y, w, node);
-    if (k < 0) break;
-    report_printf("Removed patch %s from smoothed spline curve fit (appears to be a flyer).\n",
-                  rs.g_test_pattern[patch[k]].label);
-    const int flier = patch[k];
-    for (int j = k; j + 1 < m; j++)
-      x[j] = x[j + 1], y[j] = y[j + 1], w[j] = w[j + 1], patch[j] = patch[j + 1];
-    patch[m - 1] = flier;
-    m--, removed++;
+    const int k = find_flier(p->m, p->y, p->w, p->node);
+    if (k < 0) return true;
+    remove_flier(p, k);
   }
+}
 
-  const bool line = fitted && df < kStraightLineDf && removed == 0;
-  if (line)
-    for (int i = 0; i < m; i++) {
-      node[i].d = node[i].c = 0;
-      node[i].b = rs.g_slope;
-      node[i].a = x[i] * rs.g_slope + rs.g_intercept;
+// The fitted grays of every density point, removed fliers included.
+static void store_spline_grays(const SmoothingPoints& p) {
+  for (int i = 0; i < p.m; i++) rs.g_test_pattern[p.patch[i]].spline_gray = p.node[i].a;
+  for (int i = p.m; i < p.n; i++) {
+    TargetPatch& patch = rs.g_test_pattern[p.patch[i]];
+    patch.spline_gray = spline_value(p.node, p.m, patch.avg_reflectance);
+  }
+}
+
+int smooth_spline(int* monotone, double* P) {
+  set_up_sort_reflectance_pairs();
+  SmoothingPoints p;
+  load_points(&p);
+  double df = 0;
+  const bool fitted = fit_without_fliers(&p, &df);
+  const bool line = fitted && df < kStraightLineDf && p.m == p.n;
+  if (line) {  // the regression line replaces the collapsed spline
+    for (int i = 0; i < p.m; i++) {
+      p.node[i].d = p.node[i].c = 0;
+      p.node[i].b = rs.g_slope;
+      p.node[i].a = p.x[i] * rs.g_slope + rs.g_intercept;
     }
-  *monotone = strictly_monotone(y, m);
+  }
+  *monotone = strictly_monotone(p.y, p.m);
 
   int proposal = 6;
   *P = 0;
   if (!fitted) {
     // No spline: nothing is predicted, the regression line will serve.
-    for (int i = 0; i < n; i++) rs.g_test_pattern[patch[i]].spline_gray = 0;
+    for (int i = 0; i < p.n; i++) rs.g_test_pattern[p.patch[i]].spline_gray = 0;
   } else {
-    for (int i = 0; i < m; i++) rs.g_test_pattern[patch[i]].spline_gray = node[i].a;
-    for (int i = m; i < n; i++) {
-      TargetPatch& p = rs.g_test_pattern[patch[i]];
-      p.spline_gray = spline_value(node, m, p.avg_reflectance);
-    }
-    const bool smoothing_needed =
-        *monotone == 0 || residual_sign_changes(m, y, node) >= m * 0.3333333;
-    if (!smoothing_needed) {
-      proposal = 7;
-    } else {
+    store_spline_grays(p);
+    if (*monotone == 0 || residual_sign_changes(p.m, p.y, p.node) >= p.m * 0.3333333) {
       proposal = line ? 6 : 8;
-      *P = criterion(patch.data(), n, m, line);
+      *P = criterion(p.patch.data(), p.n, p.m, line);
+    } else {
+      proposal = 7;
     }
   }
-  free(x), free(y), free(w), free(node);
+  free_points(&p);
   return proposal;
 }
 
