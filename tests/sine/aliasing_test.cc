@@ -153,6 +153,30 @@ TEST(AliasMarkPatch, CleanPatchKeepsFlagsOfEarlierPatches) {
   reset_run_state();
 }
 
+TEST(AliasAddProblems, OneLinePerKindSeenThenTheHint) {
+  struct Case {
+    int upscaling, decimation;
+    const char* line;  // null: no problem lines
+  };
+  for (const Case& c : {Case{1, 1, "*Aliasing from both upscaling and decimation detected\n"},
+                        Case{1, 0, "*Aliasing from upscaling detected\n"},
+                        Case{0, 1, "*Aliasing from decimation detected\n"}, Case{0, 0, nullptr}}) {
+    SCOPED_TRACE(testing::Message() << c.upscaling << c.decimation);
+    reset_run_state();
+    alias_add_problems(c.upscaling, c.decimation);
+    if (!c.line) {
+      EXPECT_EQ(rs.g_problem_count, 0);
+      continue;
+    }
+    ASSERT_EQ(rs.g_problem_count, 2);
+    EXPECT_STREQ(rs.g_problems[0], c.line);
+    EXPECT_STREQ(rs.g_problems[1], " (See verbose output for details)\n\n");
+    EXPECT_EQ(rs.g_problem_type[0], 0);
+    EXPECT_EQ(rs.g_problem_type[1], 0);
+  }
+  reset_run_state();
+}
+
 class AliasVerboseTest : public AliasTest {
  protected:
   void SetUp() override {
