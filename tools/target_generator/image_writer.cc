@@ -5,6 +5,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,9 +31,11 @@ static std::string write_tiff(const std::string& path, const ScanImage& img,
   TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, static_cast<uint16_t>(RESUNIT_INCH));
   TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(opt.ppi_x));
   TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(opt.ppi_y));
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-  TIFFSetField(tif, TIFFTAG_SOFTWARE, "mtf-target");
   const size_t bytes = img.bits > 8 ? 2 : 1;
+  // Strips of about 64 kB: large enough for the compressors to work well.
+  const uint32_t rows_per_strip = std::max<uint32_t>(1, 65536 / (img.width * bytes));
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, rows_per_strip));
+  TIFFSetField(tif, TIFFTAG_SOFTWARE, "mtf-target");
   std::vector<unsigned char> row(static_cast<size_t>(img.width) * bytes);
   std::string error;
   for (int r = 0; r < img.height && error.empty(); ++r) {
