@@ -203,10 +203,15 @@ ReflectanceImage render_target(const TargetDesign& t, const Placement& pl, int w
   img.value.assign(static_cast<size_t>(width) * height, static_cast<float>(t.paper));
   const int ss = std::max(1, supersample);
   std::vector<int> touching;
+  // Target coordinates change by a constant step from pixel to pixel.
+  double x00, y00, x10, y10, x01, y01;
+  scan_to_target(pl, 0, 0, x00, y00);
+  scan_to_target(pl, 1, 0, x10, y10);
+  scan_to_target(pl, 0, 1, x01, y01);
+  const double xc = x10 - x00, yc = y10 - y00, xr = x01 - x00, yr = y01 - y00;
   for (int r = 0; r < height; ++r) {
     for (int c = 0; c < width; ++c) {
-      double x, y;
-      scan_to_target(pl, c, r, x, y);
+      const double x = x00 + c * xc + r * xr, y = y00 + c * yc + r * yr;
       const std::vector<int>* cand = rd.candidates(x, y);
       if (!cand || cand->empty()) continue;
       touching.clear();
@@ -221,8 +226,8 @@ ReflectanceImage render_target(const TargetDesign& t, const Placement& pl, int w
       double sum = 0;
       for (int i = 0; i < ss; ++i) {
         for (int j = 0; j < ss; ++j) {
-          double sx, sy;
-          scan_to_target(pl, c + (j + 0.5) / ss - 0.5, r + (i + 0.5) / ss - 0.5, sx, sy);
+          const double dc = (j + 0.5) / ss - 0.5, dr = (i + 0.5) / ss - 0.5;
+          const double sx = x + dc * xc + dr * xr, sy = y + dc * yc + dr * yr;
           double val = t.paper;
           for (int n : touching) val += rd.contribution(rd.shapes[n], sx, sy);
           sum += val;
