@@ -100,6 +100,37 @@ Point to_stored_scan(const Scene& s, int rotate, double x, double y) {
   return pt;
 }
 
+// The operator's three points and the outer corners as they appear in the
+// stored scan. Under orientation code c the scan's upper-left, upper-right
+// and lower-left points belong to target corners c + 1, c + 2 and c (mod 4).
+void operator_points(const Scene& s, int rotate, Point corner[3], Point outer[4]) {
+  const int code = orientation_code(rotate);
+  const TargetDesign& t = s.design;
+  const auto gc = geometry_corners(t);
+  const std::pair<double, double> oc[4] = {{0, 0}, {t.width, 0}, {t.width, t.height}, {0, t.height}};
+  const int which[3] = {(code + 1) % 4, (code + 2) % 4, code % 4};
+  for (int i = 0; i < 3; ++i)
+    corner[i] = to_stored_scan(s, rotate, gc[which[i]].first, gc[which[i]].second);
+  for (int i = 0; i < 4; ++i) {
+    int k = (code + 1 + i) % 4;
+    outer[i] = to_stored_scan(s, rotate, oc[k].first, oc[k].second);
+  }
+}
+
+// The stored scan with its resolution tags (a quarter turn swaps them).
+std::string write_scan(const std::string& path, const GeneratorOptions& o, const Scene& s,
+                       const ScanImage& stored) {
+  ImageFileOptions io;
+  io.format = o.format;
+  io.compression = o.compression;
+  io.min_is_white = o.min_is_white;
+  const bool quarter = o.rotate == 90 || o.rotate == 270;
+  io.ppi_x = quarter ? s.placement.ppi_v : s.placement.ppi_h;
+  io.ppi_y = quarter ? s.placement.ppi_h : s.placement.ppi_v;
+  io.raw_header = o.raw_header;
+  return write_image(path, stored, io);
+}
+
 std::string escape_for_printf(const std::string& s) {
   std::string out;
   for (char ch : s) out += ch == '\n' ? std::string("\\n") : std::string(1, ch);
@@ -172,15 +203,7 @@ std::string generate_target(const GeneratorOptions& o, GeneratedFiles& files) {
   if (o.min_is_white != o.inverted) invert_values(scan);
   ScanImage stored = turn_clockwise(scan, o.rotate);
 
-  ImageFileOptions io;
-  io.format = o.format;
-  io.compression = o.compression;
-  io.min_is_white = o.min_is_white;
-  const bool quarter = o.rotate == 90 || o.rotate == 270;
-  io.ppi_x = quarter ? s.placement.ppi_v : s.placement.ppi_h;
-  io.ppi_y = quarter ? s.placement.ppi_h : s.placement.ppi_v;
-  io.raw_header = o.raw_header;
-  std::string err = write_image(files.image, stored, io);
+  std::string err = write_scan(files.image, o, s, stored);
   if (!err.empty()) return err;
 
   std::vector<std::pair<double, double>> table;
@@ -190,31 +213,17 @@ std::string generate_target(const GeneratorOptions& o, GeneratedFiles& files) {
   err = write_data_file(files.data, s.design, o.printer_ppi, table);
   if (!err.empty()) return err;
 
-  // The operator's three points: under orientation code c the scan's
-  // upper-left, upper-right and lower-left points belong to target corners
-  // c + 1, c + 2 and c (mod 4).
-  const int code = orientation_code(o.rotate);
-  const auto gc = geometry_corners(s.design);
-  const TargetDesign& t = s.design;
-  const std::pair<double, double> oc[4] = {{0, 0}, {t.width, 0}, {t.width, t.height}, {0, t.height}};
   Point corner[3], outer[4];
-  const int which[3] = {(code + 1) % 4, (code + 2) % 4, code % 4};
-  for (int i = 0; i < 3; ++i) corner[i] = to_stored_scan(s, o.rotate, gc[which[i]].first, gc[which[i]].second);
-  // Outer corners as they appear in the stored scan: upper-left, upper-right,
-  // lower-right, lower-left there.
-  for (int i = 0; i < 4; ++i) {
-    int k = (code + 1 + i) % 4;
-    outer[i] = to_stored_scan(s, o.rotate, oc[k].first, oc[k].second);
-  }
-  const std::string direction = quarter ? "V" : "H";
+  operator_points(s, o.rotate, corner, outer);
+  const std::string direction = o.rotate == 90 || o.rotate == 270 ? "V" : "H";
   std::string rotation_arg = "-";
-  if (t.bar_target) rotation_arg = o.rotate == 90 ? "9" : o.rotate == 180 ? "1" : o.rotate == 270 ? "-9" : "0";
+  if (s.design.bar_target) rotation_arg = o.rotate == 90 ? "9" : o.rotate == 180 ? "1" : o.rotate == 270 ? "-9" : "0";
 
   const std::string in = mtf_stdin(o, stored.width, stored.height);
   char args[256];
   snprintf(args, sizeof args, "%.3f %.3f %.3f %.3f %.3f %.3f %s", corner[0].col, corner[0].row,
            corner[1].col, corner[1].row, corner[2].col, corner[2].row, direction.c_str());
   files.command = "printf '" + escape_for_printf(in) + "' | mtf " + files.image + " " + files.data +
-                  " " + args + (t.bar_target ? " " + rotation_arg : std::string());
+                  " " + args + (s.design.bar_target ? " " + rotation_arg : std::string());
   return write_truth(o, s, files, stored, truths, direction, rotation_arg, corner, outer, in);
 }
