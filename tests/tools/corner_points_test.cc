@@ -67,3 +67,29 @@ TEST(CornerPoints, LieOnThePatchCornersOfTheStoredScan) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bar target's corner points are its outer corners: the upper-left one is
+// the corner of the first bar of the first pattern.
+TEST(CornerPoints, BarTargetUpperLeftPointIsTheFirstBarsCorner) {
+  ScratchDir dir;
+  Generated g = generate(dir, {"--kind", "bar", "--skew", "0.8", "--ppi", "800"});
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  GrayImage img = read_tiff(g.image_path);
+  ASSERT_GT(img.width, 0);
+  const double pc = g.truth.number("corner_ul", 0), pr = g.truth.number("corner_ul", 1);
+  EXPECT_EQ(pc, g.truth.number("outer_ul", 0));
+  EXPECT_EQ(pr, g.truth.number("outer_ul", 1));
+  const int c = static_cast<int>(std::lround(pc)), r = static_cast<int>(std::lround(pr));
+  std::vector<double> row, col;
+  for (int d = -6; d <= 6; ++d) {
+    row.push_back(img.at(c + d, r + 4));
+    col.push_back(img.at(c + 4, r + d));
+  }
+  EXPECT_NEAR(half_crossing(row, c - 6), pc, 0.25);
+  EXPECT_NEAR(half_crossing(col, r - 6), pr, 0.25);
+  EXPECT_LT(img.at(c + 4, r + 4), 0.2 * img.at(c - 4, r - 4));
+}
+
+}  // namespace
