@@ -248,6 +248,9 @@ TEST_F(SplineFitTest, InverseSplineRoundTrip) {
     double P;
     std::string out;
     smooth(&monotone, &P, &out);
+    // As in the curve choice, the S-curve is fitted in between and rebuilds
+    // the reflectance-sorted table that the inversion then works on.
+    ASSERT_TRUE(std::isfinite(scurve_fit()));
     rs.g_followcurve = c.code;
     invert_spline();
     ASSERT_EQ(rs.g_followcurve, c.code);
