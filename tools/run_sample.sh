@@ -13,7 +13,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/mtf-sample-XXXXXX")
 cd "$scratch"
 "$root/build-release/tools/target_generator/mtf-target" -o sample > generator.txt
 echo "Sample target in $scratch:"
-sed '$d' generator.txt
+cat generator.txt
 echo
 # The generator's last line is the command that measures the image: mtf
 # reads its run options (none: an empty line) and the answer to "Process

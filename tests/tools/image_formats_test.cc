@@ -15,6 +15,7 @@ namespace {
 struct Variant {
   std::vector<std::string> options;
   int compression;  // TIFF tag value
+  bool min_is_white, inverted;
 };
 
 GrayImage reference_image(const ScratchDir& dir, const std::string& bits) {
@@ -33,12 +34,13 @@ TEST(ImageFormats, TiffCompressionsAndPhotometricVariantsReadBack) {
     EXPECT_EQ(ref.photometric, PHOTOMETRIC_MINISBLACK);
     const int full = (1 << ref.bits) - 1;
     const Variant variants[] = {
-        {{"--compression", "none"}, COMPRESSION_NONE},
-        {{"--compression", "lzw"}, COMPRESSION_LZW},
-        {{"--compression", "deflate"}, COMPRESSION_ADOBE_DEFLATE},
-        {{"--compression", "packbits"}, COMPRESSION_PACKBITS},
-        {{"--min-is-white", "--compression", "lzw"}, COMPRESSION_LZW},
-        {{"--invert"}, COMPRESSION_NONE},
+        {{"--compression", "none"}, COMPRESSION_NONE, false, false},
+        {{"--compression", "lzw"}, COMPRESSION_LZW, false, false},
+        {{"--compression", "deflate"}, COMPRESSION_ADOBE_DEFLATE, false, false},
+        {{"--compression", "packbits"}, COMPRESSION_PACKBITS, false, false},
+        {{"--min-is-white", "--compression", "lzw"}, COMPRESSION_LZW, true, false},
+        {{"--invert"}, COMPRESSION_NONE, false, true},
+        {{"--invert", "--min-is-white"}, COMPRESSION_NONE, true, true},
     };
     for (const Variant& v : variants) {
       std::string label;
@@ -53,14 +55,15 @@ TEST(ImageFormats, TiffCompressionsAndPhotometricVariantsReadBack) {
       ASSERT_EQ(img.width, ref.width);
       ASSERT_EQ(img.height, ref.height);
       EXPECT_EQ(img.compression, v.compression);
-      const bool white = label.find("min-is-white") != std::string::npos;
-      const bool flipped = white || label.find("invert") != std::string::npos;
-      EXPECT_EQ(img.photometric, white ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+      // Stored values are inverted for min-is-white or for an inverted image,
+      // and not for both.
+      const bool flipped = v.min_is_white != v.inverted;
+      EXPECT_EQ(img.photometric, v.min_is_white ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
       size_t differ = 0;
       for (size_t i = 0; i < img.value.size(); ++i)
         differ += img.value[i] != (flipped ? full - ref.value[i] : ref.value[i]);
       EXPECT_EQ(differ, 0u);
-      EXPECT_EQ(g.truth.number("reverse_polarity_option"), label.find("invert") != std::string::npos);
+      EXPECT_EQ(g.truth.number("reverse_polarity_option"), v.inverted ? 1 : 0);
       if (system("command -v tiffinfo >/dev/null 2>&1") == 0) {
         std::string cmd = "tiffinfo '" + g.image_path + "' >/dev/null 2>&1";
         EXPECT_EQ(system(cmd.c_str()), 0);
