@@ -1,5 +1,7 @@
 // Writing a report line to standard output and then, identically, to the
-// report file "MTFOUT.txt".
+// report file "MTFOUT.txt". The report-file text of a run is collected in
+// memory and appended to the file in one piece when the run ends, so that
+// programs running at once in one folder never interleave their reports.
 #pragma once
 
 #include <cstdio>
@@ -10,3 +12,13 @@ void report_printf(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 // Writes the formatted text to the report file only (verbose sections).
 void report_file_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Opens the report file `name` for appending and points rs.g_mtfout at the
+// in-memory text of this run. False when the file cannot be opened.
+bool open_report_file(const char* name);
+
+// Appends the run's text to the report file in one write under an exclusive
+// advisory lock, after a blank line when the file already holds a report,
+// and closes it. A failing write or close is reported on standard error.
+// Does nothing when no report file is open.
+void close_report_file();

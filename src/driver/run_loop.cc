@@ -43,21 +43,11 @@ static void reset_run() {
     rs.g_followcurve = rs.g_printer ? 9 : 0;
 }
 
-// Opens "MTFOUT.txt" for appending; a report appended to an existing file is
-// separated from the previous one by a blank line.
 static void open_report() {
-  bool existed = false;
-  if (FILE* probe = fopen(kReportName, "r")) {
-    existed = true;
-    if (fclose(probe) != 0)
-      fprintf(stderr, "mtf: Could not fclose g_mtfout: %s\n\n", strerror(errno));
-  }
-  rs.g_mtfout = fopen(kReportName, "a");
-  if (!rs.g_mtfout) {
+  if (!open_report_file(kReportName)) {
     fprintf(stderr, "Can't open %s\n", kReportName);
     mtfexit(1);
   }
-  if (existed) fputc('\n', rs.g_mtfout);
 }
 
 static void release_previous_image(TIFF** tif) {
@@ -169,10 +159,7 @@ static void end_report() {
   report_printf("%s%s\n", "****************************************",
                 "****************************************");
   report_printf("\n\n");
-  fflush(rs.g_mtfout);
-  if (fclose(rs.g_mtfout) != 0)
-    fprintf(stderr, "mtf: Could not fclose g_mtfout: %s\n\n", strerror(errno));
-  rs.g_mtfout = nullptr;
+  close_report_file();
 }
 
 // One pass over one image.

@@ -1,0 +1,134 @@
+// The report file under stress: programs running at once in one folder each
+// leave their reports whole, and a report file that takes no data is
+// reported instead of being lost in silence.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "driver/mtfexit.h"
+#include "driver/report_output.h"
+#include "e2e/child_run.h"
+#include "e2e/harness.h"
+
+extern char** environ;
+
+static std::string mask_dates(const std::string& text) {
+  static const std::regex date("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}\t");
+  return std::regex_replace(text, date, "<date>\t");
+}
+
+// Splits a text into its reports: each ends with the line of stars and two
+// blank lines; in the report file every later one follows one blank line.
+static std::vector<std::string> split_reports(const std::string& text, bool separated) {
+  const std::string end = std::string(80, '*') + "\n\n\n";
+  std::vector<std::string> reports;
+  size_t from = 0;
+  while (from < text.size()) {
+    if (separated && !reports.empty()) {
+      EXPECT_EQ(text[from], '\n') << "no blank line before report " << reports.size() + 1;
+      from++;
+    }
+    const size_t at = text.find(end, from);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "unfinished report at byte " << from;
+      break;
+    }
+    reports.push_back(text.substr(from, at + end.size() - from));
+    from = at + end.size();
+  }
+  return reports;
+}
+
+// Starts copy `i` of mtf in `dir` with standard input from the file "input";
+// its standard output and error go to "out<i>" and "err<i>".
+static pid_t start_copy(const ScratchDir& dir, int i, const std::vector<std::string>& args) {
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, dir.file("input").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, dir.file("out" + std::to_string(i)).c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, 2, dir.file("err" + std::to_string(i)).c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv{const_cast<char*>(MTF_BINARY)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // The copy works in `dir`: it is started from there.
+  char here[4096];
+  EXPECT_NE(getcwd(here, sizeof here), nullptr);
+  EXPECT_EQ(chdir(dir.path().c_str()), 0);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, MTF_BINARY, &files, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(chdir(here), 0);
+  posix_spawn_file_actions_destroy(&files);
+  return pid;
+}
+
+static void expect_normal_end(pid_t pid) {
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+}
+
+TEST(ReportIntegrity, ProgramsRunningAtOnceLeaveEveryReportWhole) {
+  ScratchDir dir;
+  const int copies = 8, runs_each = 4;
+  // Long file names make every report longer than a stream buffer, so a
+  // report written as it goes would reach the file in several pieces.
+  const std::vector<std::string> args{
+      std::string(3000, 'i'), std::string(3000, 'd'), "1", "2", "3", "4", "5", "6", "H"};
+  std::string input = "\n";
+  for (int i = 1; i < runs_each; i++) input += "\ny\n";
+  dir.write("input", input + "\nn\n");
+  std::vector<pid_t> pids;
+  for (int i = 0; i < copies; i++) pids.push_back(start_copy(dir, i, args));
+  for (pid_t pid : pids) expect_normal_end(pid);
+
+  // Every run's report as standard output showed it, in any order.
+  std::vector<std::string> expected;
+  for (int i = 0; i < copies; i++) {
+    const auto reports = split_reports(mask_dates(dir.read("out" + std::to_string(i))), false);
+    ASSERT_EQ(reports.size(), (size_t)runs_each);
+    expected.insert(expected.end(), reports.begin(), reports.end());
+  }
+  std::vector<std::string> found = split_reports(mask_dates(dir.read("MTFOUT.txt")), true);
+  ASSERT_EQ(found.size(), expected.size());
+  std::sort(expected.begin(), expected.end());
+  std::sort(found.begin(), found.end());
+  EXPECT_TRUE(found == expected) << "the report file holds reports no run wrote";
+}
+
+TEST(ReportIntegrity, ReportFileThatTakesNoDataIsReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  ScratchDir dir;
+  ASSERT_EQ(symlink("/dev/full", dir.file("MTFOUT.txt").c_str()), 0);
+  dir.write("input", "\nn\n");
+  expect_normal_end(start_copy(dir, 0, {"x"}));
+  EXPECT_NE(dir.read("out0").find("End of Report for"), std::string::npos)
+      << "standard output is whole";
+  EXPECT_NE(dir.read("err0").find(
+                "mtf: Could not write the report to MTFOUT.txt: No space left on device\n\n"),
+            std::string::npos)
+      << dir.read("err0");
+}
+
+TEST(ReportIntegrity, FatalEndKeepsTheReportSoFar) {
+  ScratchDir dir;
+  dir.write("MTFOUT.txt", "earlier report\n");
+  const RunResult r = run_in_child(dir, [] {
+    ASSERT_TRUE(open_report_file("MTFOUT.txt"));
+    report_printf("header\n");
+    report_file_printf("verbose part\n");
+    mtfexit(-1);
+  });
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "header\n");
+  EXPECT_EQ(r.report, "earlier report\n\nheader\nverbose part\n");
+}
