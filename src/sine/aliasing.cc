@@ -20,8 +20,6 @@
 
 namespace {
 
-const char kTempName[] = "_MTF_TMP";
-
 // The three largest spectral peaks, largest first; bin 0 means none.
 struct Peaks {
   double m1 = 0, m2 = 0, m3 = 0;
@@ -56,11 +54,6 @@ void temp_printf(const char* format, ...) {
   va_start(args, format);
   vfprintf(rs.mtftmp, format, args);
   va_end(args);
-}
-
-void close_or_complain(FILE* f, const char* variable) {
-  if (fclose(f) != 0)
-    fprintf(stderr, "aliasing: Could not fclose %s: %s\n\n", variable, strerror(errno));
 }
 
 }  // namespace
@@ -157,22 +150,23 @@ void alias_write_summary() {
     temp_printf("\n");
   }
   temp_printf("\nAll data for secondary ratios (not tertiary)\n");
-  close_or_complain(rs.mtftmp, "mtftmp");
-  rs.mtftmp = nullptr;
+  fflush(rs.mtftmp);
 }
 
 void alias_write_report() {
-  FILE* tmp = fopen(kTempName, "r");
   report_file_printf("\nALIASING REPORT\n");
   report_file_printf("Aliasing from Decimation if: (sec/max) > TestValue\n");
   report_file_printf(" TestValue below Nyquist = %f\n", kAliasTestValueBelowNyquist);
   report_file_printf(" TestValue above Nyquist = %f\n", kAliasTestValueAboveNyquist);
   report_file_printf("Aliasing from Upscaling if max frequency is not expected frequency\n\n");
-  if (tmp) {
+  if (rs.mtftmp) {
+    rewind(rs.mtftmp);
     char piece[100];  // at most 99 characters of a line at a time
-    while (fgets(piece, sizeof piece, tmp)) report_file_printf("%s", piece);
-    close_or_complain(tmp, "mtftmp");
+    while (fgets(piece, sizeof piece, rs.mtftmp)) report_file_printf("%s", piece);
+    // The stream is an anonymous temporary file: closing it deletes it.
+    if (fclose(rs.mtftmp) != 0)
+      fprintf(stderr, "aliasing: Could not fclose mtftmp: %s\n\n", strerror(errno));
+    rs.mtftmp = nullptr;
   }
   report_file_printf("\n");
-  remove(kTempName);
 }

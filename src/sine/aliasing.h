@@ -26,9 +26,12 @@ void alias_mark_patch(unsigned patch, unsigned short count, int* upscaling_seen,
 // Adds the run's aliasing problem lines.
 void alias_add_problems(int upscaling_seen, int decimation_seen);
 
-// Verbose mode: appends the aliasing summary to "_MTF_TMP" and closes it.
+// Verbose mode: appends the aliasing summary to the temporary aliasing text
+// rs.mtftmp (an anonymous temporary file opened by the sine stage); the
+// stream stays open for the report.
 void alias_write_summary();
 
-// Verbose mode: writes the aliasing report (the content of "_MTF_TMP") to
-// the report file and deletes the temporary file.
+// Verbose mode: writes the aliasing report headers and the whole temporary
+// aliasing text to the report file, then closes rs.mtftmp (which deletes
+// it) and sets it to null. Without the stream only the headers are written.
 void alias_write_report();

@@ -3,7 +3,6 @@
 #include "sine/aliasing.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -42,7 +41,6 @@ class MemoryStream {
     free(buf_);
   }
   FILE* file() const { return file_; }
-  void release() { file_ = nullptr; }  // the code under test closed it
   std::string text() {
     if (file_) fflush(file_);
     return std::string(buf_ ? buf_ : "", size_);
@@ -290,8 +288,7 @@ TEST_F(AliasVerboseTest, SummaryListsSinePatchesWithCases) {
   rs.g_number_of_patches = 4;
 
   alias_write_summary();
-  EXPECT_EQ(rs.mtftmp, nullptr);
-  tmp_.release();
+  EXPECT_EQ(rs.mtftmp, tmp_.file());  // stays open for the report
   EXPECT_EQ(tmp_.text(),
             "\n\nAliasing Summary\n"
             "\nCy/mm      Cases     Avg      fraction of cases              Avg of cases\n"
@@ -302,31 +299,6 @@ TEST_F(AliasVerboseTest, SummaryListsSinePatchesWithCases) {
   rs.g_test_pattern = nullptr;
 }
 
-// Runs a test body inside a fresh folder, the working directory of the
-// temporary file.
-class AliasReportTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_run_state();
-    ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
-    char pattern[] = "/tmp/mtf_alias_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    rs.g_mtfout = report_.file();
-  }
-  void TearDown() override {
-    rs.g_mtfout = nullptr;
-    remove("_MTF_TMP");
-    EXPECT_EQ(chdir(home_), 0);
-    rmdir(dir_.c_str());
-    reset_run_state();
-  }
-  MemoryStream report_;
-  char home_[4096];
-  std::string dir_;
-};
-
 const char kReportHead[] =
     "\nALIASING REPORT\n"
     "Aliasing from Decimation if: (sec/max) > TestValue\n"
@@ -334,20 +306,29 @@ const char kReportHead[] =
     " TestValue above Nyquist = 0.450000\n"
     "Aliasing from Upscaling if max frequency is not expected frequency\n\n";
 
-TEST_F(AliasReportTest, CopiesTheTemporaryFileAndDeletesIt) {
-  const std::string long_line(250, 'x');
+class AliasReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_run_state();
+    rs.g_mtfout = report_.file();
+  }
+  void TearDown() override { reset_run_state(); }
+  MemoryStream report_;
+};
+
+TEST_F(AliasReportTest, CopiesTheTemporaryTextAndClosesIt) {
+  const std::string long_line(250, 'x');  // copied in pieces, unchanged
   const std::string content = "\nTgt cy/mm: 2.000000\n" + long_line + "\nlast line without end";
-  FILE* f = fopen("_MTF_TMP", "w");
-  ASSERT_NE(f, nullptr);
-  fputs(content.c_str(), f);
-  fclose(f);
+  rs.mtftmp = tmpfile();
+  ASSERT_NE(rs.mtftmp, nullptr);
+  fputs(content.c_str(), rs.mtftmp);
 
   alias_write_report();
   EXPECT_EQ(report_.text(), kReportHead + content + "\n");
-  EXPECT_EQ(access("_MTF_TMP", F_OK), -1);
+  EXPECT_EQ(rs.mtftmp, nullptr);
 }
 
-TEST_F(AliasReportTest, MissingTemporaryFileGivesTheHeadersOnly) {
+TEST_F(AliasReportTest, WithoutTemporaryTextOnlyTheHeaders) {
   alias_write_report();
   EXPECT_EQ(report_.text(), std::string(kReportHead) + "\n");
 }
