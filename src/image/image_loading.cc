@@ -58,9 +58,29 @@ static bool invert_values() { return (rs.g_reversepolarity != 0) != (rs.g_photom
   mtfexit(-1);
 }
 
+// Reads one TIFF row. The decoders of compressed strips cannot skip rows, so
+// a row further down a strip is reached by decoding the rows before it: from
+// where the last read stopped when that is in the same strip, otherwise from
+// the strip's first row.
+static int read_tiff_row(TIFF* tif, unsigned char* buf, short row) {
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (compression != COMPRESSION_NONE && row >= 0 && (unsigned)row < rs.g_scan_rows) {
+    uint32_t rows_per_strip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    const uint32_t target = (uint32_t)row;
+    uint32_t from = rows_per_strip ? target - target % rows_per_strip : 0;
+    const uint32_t next = TIFFCurrentRow(tif);
+    if (TIFFCurrentStrip(tif) == TIFFComputeStrip(tif, target, 0) && next > from && next <= target)
+      from = next;
+    for (uint32_t r = from; r < target; r++)
+      if (TIFFReadScanline(tif, buf, r, 0) != 1) return -1;
+  }
+  return TIFFReadScanline(tif, buf, (uint32_t)row, 0) == 1 ? 0 : -1;
+}
+
 void read_scan_line(TIFF* tif, unsigned char* buf, short row) {
-  const int status = tif ? (TIFFReadScanline(tif, buf, (uint32_t)row, 0) == 1 ? 0 : -1)
-                         : raw_readscanline(buf, row);
+  const int status = tif ? read_tiff_row(tif, buf, row) : raw_readscanline(buf, row);
   if (status != 0) {
     fprintf(stderr, "\nBad data read on imageline %d\n\n", row);
     mtfexit(-1);

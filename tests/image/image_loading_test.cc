@@ -135,6 +135,33 @@ TEST_F(ImageLoading, ValuesAreInvertedWhenExactlyOneOfMinIsWhiteAndOptionFHolds)
   }
 }
 
+TEST_F(ImageLoading, RowsOfCompressedTiffsCanBeReadInAnyOrder) {
+  // 11 rows in strips of 4: jumps forward and back, within a strip and across.
+  TestScan scan;
+  scan.cols = 5, scan.rows = 11;
+  for (unsigned y = 0; y < 11; y++)
+    for (unsigned x = 0; x < 5; x++) scan.values.push_back((uint16_t)(10 * y + x));
+  const int codecs[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE,
+                        COMPRESSION_PACKBITS};
+  for (int bits : {8, 16}) {
+    for (int codec : codecs) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, compression " + std::to_string(codec));
+      const std::string path = dir_.file("rows.tif");
+      write_test_tiff(path, scan, bits, 1, codec);
+      tif_ = open_test_tiff(path);
+      std::vector<unsigned char> buf((size_t)TIFFScanlineSize(tif_));
+      for (short row : {5, 2, 3, 9, 0, 10, 7, 7, 6, 4}) {
+        read_scan_line(tif_, buf.data(), row);
+        for (unsigned x = 0; x < 5; x++) {
+          const unsigned got = bits == 8 ? buf[x] : ((const uint16_t*)buf.data())[x];
+          EXPECT_EQ(got, 10u * row + x) << "row " << row;
+        }
+      }
+      close_scan();
+    }
+  }
+}
+
 TEST_F(ImageLoading, OuterCornersFollowTheTurnAndAreRenamedByTheirNewPlace) {
   // Scan 101 x 51: C = 100, R = 50. Expected corners worked out by hand.
   struct Corners {

@@ -9,7 +9,8 @@
 
 #include "driver/run_state.h"
 
-void write_test_tiff(const std::string& path, const TestScan& scan, int bits, int photometric) {
+void write_test_tiff(const std::string& path, const TestScan& scan, int bits, int photometric,
+                     int compression) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) throw std::runtime_error("cannot create " + path);
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, (uint32_t)scan.cols);
@@ -18,7 +19,7 @@ void write_test_tiff(const std::string& path, const TestScan& scan, int bits, in
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
   std::vector<uint8_t> row8(scan.cols);
   std::vector<uint16_t> row16(scan.cols);

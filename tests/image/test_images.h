@@ -16,9 +16,11 @@ struct TestScan {
   uint16_t at(unsigned x, unsigned y) const { return values[(size_t)y * cols + x]; }
 };
 
-// Writes scan as an uncompressed single-sample TIFF with the given bits per
-// sample and photometric interpretation (0 minimum is white, 1 minimum is black).
-void write_test_tiff(const std::string& path, const TestScan& scan, int bits, int photometric);
+// Writes scan as a single-sample TIFF of 4-row strips with the given bits per
+// sample, photometric interpretation (0 minimum is white, 1 minimum is black)
+// and compression (libtiff's COMPRESSION_ number).
+void write_test_tiff(const std::string& path, const TestScan& scan, int bits, int photometric,
+                     int compression = 1);
 
 // Writes an 8-bit binary PGM with a comment line; returns the header length.
 unsigned write_test_pgm(const std::string& path, const TestScan& scan);
