@@ -2,7 +2,6 @@
 // same pixels: TIFF through libtiff (and tiffinfo when installed), PGM and
 // raw as bytes.
 #include <gtest/gtest.h>
-
 #include <tiffio.h>
 
 #include <cstdlib>

@@ -25,8 +25,8 @@ struct Frame {
 
 Frame frame_of(const GroundTruth& t) {
   double skew = t.number("skew_degrees") * kPi / 180.0;
-  return {t.number("outer_ul", 0), t.number("outer_ul", 1), t.number("ppi", 0) / 25.4,
-          t.number("ppi", 1) / 25.4, std::sin(skew), std::cos(skew)};
+  return {t.number("outer_ul", 0),   t.number("outer_ul", 1), t.number("ppi", 0) / 25.4,
+          t.number("ppi", 1) / 25.4, std::sin(skew),          std::cos(skew)};
 }
 
 // Modulation b / a of the fit a + b cos(2 pi f (x - x0) + phi) over the
@@ -96,7 +96,8 @@ TEST(SineRendering, PatchModulationMatchesDeviceTransferWellBelowNyquist) {
       if (p.type != 's' || p.frequency > 0.5 * nyquist) continue;
       SCOPED_TRACE(p.name);
       double a = kPi * p.frequency * pitch;
-      double want = p.modulation * std::exp(-2 * kPi * kPi * sigma * sigma * p.frequency * p.frequency) *
+      double want = p.modulation *
+                    std::exp(-2 * kPi * kPi * sigma * sigma * p.frequency * p.frequency) *
                     std::sin(a) / a;
       EXPECT_NEAR(fitted_modulation(img, fr, p, cs.gamma), want, 0.01);
       ++measured;

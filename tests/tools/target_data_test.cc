@@ -17,7 +17,8 @@ const double kPi = 3.14159265358979323846;
 // Size check of the reader: extents in single precision may exceed the
 // stated size by at most 0.001 mm.
 void expect_fits_stated_size(const DataFile& d) {
-  float right = 0, bottom = 0, left = static_cast<float>(d.width), top = static_cast<float>(d.height);
+  float right = 0, bottom = 0, left = static_cast<float>(d.width),
+        top = static_cast<float>(d.height);
   for (const DataPatch& p : d.patches) {
     right = std::max(right, static_cast<float>(p.x) + static_cast<float>(p.w));
     bottom = std::max(bottom, static_cast<float>(p.y) + static_cast<float>(p.h));
@@ -58,10 +59,12 @@ void expect_sine_target_checks(const DataFile& d) {
                     {0, 0}, {d.width, 0}, {0, d.height}, {d.width, d.height}}));
   // Densities span 0.05 to 1.9; apart from the four equal corner patches no
   // two are within 0.04 of each other, so only the corner group is folded.
-  auto lo = std::min_element(dens.begin(), dens.end(),
-                             [](const DataPatch* a, const DataPatch* b) { return a->density < b->density; });
-  auto hi = std::max_element(dens.begin(), dens.end(),
-                             [](const DataPatch* a, const DataPatch* b) { return a->density < b->density; });
+  auto lo = std::min_element(dens.begin(), dens.end(), [](const DataPatch* a, const DataPatch* b) {
+    return a->density < b->density;
+  });
+  auto hi = std::max_element(dens.begin(), dens.end(), [](const DataPatch* a, const DataPatch* b) {
+    return a->density < b->density;
+  });
   EXPECT_NEAR((*lo)->density, 0.05, 1e-9);
   EXPECT_NEAR((*hi)->density, 1.90, 1e-9);
   for (size_t i = 0; i < dens.size(); ++i)
@@ -153,12 +156,12 @@ TEST(TargetData, BarTargetsAndTheirGroundTruth) {
   struct Case {
     std::string rotate, direction, argument;
   };
-  for (const Case& cs : {Case{"0", "H", "0"}, Case{"90", "V", "9"}, Case{"180", "H", "1"},
-                         Case{"270", "V", "-9"}}) {
+  for (const Case& cs :
+       {Case{"0", "H", "0"}, Case{"90", "V", "9"}, Case{"180", "H", "1"}, Case{"270", "V", "-9"}}) {
     SCOPED_TRACE(cs.rotate);
     ScratchDir dir;
-    Generated g = generate(dir, {"--kind", "bar", "--rotate", cs.rotate, "--nonlinear",
-                                 "--tone", "gamma"});
+    Generated g =
+        generate(dir, {"--kind", "bar", "--rotate", cs.rotate, "--nonlinear", "--tone", "gamma"});
     ASSERT_EQ(g.run.status, 0) << g.run.err;
     for (const DataPatch& p : g.data.patches) EXPECT_EQ(p.type, 'b');
     expect_fits_stated_size(g.data);
@@ -187,7 +190,8 @@ TEST(TargetData, BarTargetsAndTheirGroundTruth) {
     // frequency the rendered pixels show it.
     const double sigma = g.truth.number("blur_sigma_mm"), pitch = g.truth.number("pixel_pitch_mm");
     for (const auto& p : g.truth.patches) {
-      double f = std::atof(p[1].c_str()), device = std::atof(p[3].c_str()), grid = std::atof(p[4].c_str());
+      double f = std::atof(p[1].c_str()), device = std::atof(p[3].c_str()),
+             grid = std::atof(p[4].c_str());
       SCOPED_TRACE(p[0]);
       if (cs.rotate == "0") {
         EXPECT_NEAR(device, numeric_ctf(sigma, pitch, f), 2e-3);
@@ -207,9 +211,12 @@ TEST(GroundTruth, SinePatchesAndTheMeasuringCommand) {
   ASSERT_FALSE(g.truth.patches.empty());
   for (const auto& p : g.truth.patches) {
     SCOPED_TRACE(p[0]);
-    double f = std::atof(p[1].c_str()), device = std::atof(p[3].c_str()), grid = std::atof(p[4].c_str());
+    double f = std::atof(p[1].c_str()), device = std::atof(p[3].c_str()),
+           grid = std::atof(p[4].c_str());
     double a = kPi * f * pitch;
-    EXPECT_NEAR(device, std::exp(-2 * kPi * kPi * sigma * sigma * f * f) * std::fabs(std::sin(a) / a), 1e-5);
+    EXPECT_NEAR(device,
+                std::exp(-2 * kPi * kPi * sigma * sigma * f * f) * std::fabs(std::sin(a) / a),
+                1e-5);
     // Whole pixels can show at most the device value, and close to it
     // where the half period spans many pixels.
     EXPECT_LE(grid, device + 0.005);
@@ -240,10 +247,12 @@ TEST(GroundTruth, SinePatchesAndTheMeasuringCommand) {
 
 TEST(Options, BadValuesAreRefusedWithOneLine) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--ppi", "abc"}, {"--ppi", "0"},         {"--rotate", "45"},
-      {"--bits", "12"}, {"--format", "jpeg"},   {"--compression", "jpeg"},
-      {"--tone", "cubic"}, {"--format", "raw", "--bits", "16"}, {"--nonlinear"},
-      {"--direction", "V", "--rotate", "180"}, {"--frobnicate", "1"}, {"--blur"},
+      {"--ppi", "abc"},      {"--ppi", "0"},
+      {"--rotate", "45"},    {"--bits", "12"},
+      {"--format", "jpeg"},  {"--compression", "jpeg"},
+      {"--tone", "cubic"},   {"--format", "raw", "--bits", "16"},
+      {"--nonlinear"},       {"--direction", "V", "--rotate", "180"},
+      {"--frobnicate", "1"}, {"--blur"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0]);
@@ -257,9 +266,9 @@ TEST(Options, BadValuesAreRefusedWithOneLine) {
   ScratchDir dir;
   RunResult help = run_program_in(dir.path(), MTF_TARGET_BINARY, {"--help"}, "");
   EXPECT_EQ(help.status, 0);
-  for (const char* opt : {"--ppi", "--skew", "--offset", "--rotate", "--direction", "--blur", "--tone",
-                          "--noise", "--seed", "--bits", "--format", "--compression", "--min-is-white",
-                          "--invert", "--printer", "--kind", "--nonlinear"})
+  for (const char* opt : {"--ppi", "--skew", "--offset", "--rotate", "--direction", "--blur",
+                          "--tone", "--noise", "--seed", "--bits", "--format", "--compression",
+                          "--min-is-white", "--invert", "--printer", "--kind", "--nonlinear"})
     EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
 }
 

@@ -8,10 +8,14 @@
 
 static char type_letter(PatchKind k) {
   switch (k) {
-    case PatchKind::corner: return 'c';
-    case PatchKind::density: return 'd';
-    case PatchKind::sine: return 's';
-    case PatchKind::bar: return 'b';
+    case PatchKind::corner:
+      return 'c';
+    case PatchKind::density:
+      return 'd';
+    case PatchKind::sine:
+      return 's';
+    case PatchKind::bar:
+      return 'b';
   }
   return '?';
 }
@@ -23,14 +27,16 @@ std::string write_data_file(const std::string& path, const TargetDesign& t, doub
   const double len = printer_ppi > 0 ? printer_ppi / 500.0 : 1.0;
   fprintf(f, "# Target data file written by mtf-target.\n");
   if (printer_ppi > 0)
-    fprintf(f, "# Digital target for printing at %g ppi: lengths and frequencies are\n"
-               "# given as if printed at 500 ppi.\n", printer_ppi);
+    fprintf(f,
+            "# Digital target for printing at %g ppi: lengths and frequencies are\n"
+            "# given as if printed at 500 ppi.\n",
+            printer_ppi);
   for (const std::string& line : t.upright_description) fprintf(f, "%s\n", line.c_str());
   fprintf(f, "%s\n%zu\n%.4f\n%.4f\n", t.serial.c_str(), t.patches.size(), t.width * len,
           t.height * len);
   for (const Patch& p : t.patches) {
-    fprintf(f, "#\n%s\n%c\n%.4f\n%.4f\n%.4f\n%.4f\n", p.name.c_str(), type_letter(p.kind), p.x * len,
-            p.y * len, p.w * len, p.h * len);
+    fprintf(f, "#\n%s\n%c\n%.4f\n%.4f\n%.4f\n%.4f\n", p.name.c_str(), type_letter(p.kind),
+            p.x * len, p.y * len, p.w * len, p.h * len);
     if (p.kind == PatchKind::corner || p.kind == PatchKind::density)
       fprintf(f, "%.2f\n", p.density);
     else

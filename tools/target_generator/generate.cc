@@ -56,7 +56,8 @@ Scene make_scene(const GeneratorOptions& o) {
       rmin = std::min(rmin, r);
       rmax = std::max(rmax, r);
     }
-  const double mh = printer ? 0.0 : std::round(0.2 * p.ppi_h), mv = printer ? 0.0 : std::round(0.2 * p.ppi_v);
+  const double mh = printer ? 0.0 : std::round(0.2 * p.ppi_h),
+               mv = printer ? 0.0 : std::round(0.2 * p.ppi_v);
   // The outer corner sits on a pixel boundary: pixel c covers [c - 0.5, c + 0.5].
   p.ox = o.offset_given && !printer ? o.offset_col : mh - cmin - 0.5;
   p.oy = o.offset_given && !printer ? o.offset_row : mv - rmin - 0.5;
@@ -107,7 +108,8 @@ void operator_points(const Scene& s, int rotate, Point corner[3], Point outer[4]
   const int code = orientation_code(rotate);
   const TargetDesign& t = s.design;
   const auto gc = geometry_corners(t);
-  const std::pair<double, double> oc[4] = {{0, 0}, {t.width, 0}, {t.width, t.height}, {0, t.height}};
+  const std::pair<double, double> oc[4] = {
+      {0, 0}, {t.width, 0}, {t.width, t.height}, {0, t.height}};
   const int which[3] = {(code + 1) % 4, (code + 2) % 4, code % 4};
   for (int i = 0; i < 3; ++i)
     corner[i] = to_stored_scan(s, rotate, gc[which[i]].first, gc[which[i]].second);
@@ -146,7 +148,8 @@ std::string mtf_stdin(const GeneratorOptions& o, int cols, int rows) {
   if (o.printer_ppi > 0) in += "p";
   in += "\n";
   if (o.format == ImageFormat::raw)
-    in += std::to_string(o.raw_header) + " " + std::to_string(cols) + " " + std::to_string(rows) + "\n";
+    in += std::to_string(o.raw_header) + " " + std::to_string(cols) + " " + std::to_string(rows) +
+          "\n";
   if (o.printer_ppi > 0) in += std::to_string(static_cast<long>(std::lround(o.printer_ppi))) + "\n";
   return in + "n\n";
 }
@@ -154,7 +157,8 @@ std::string mtf_stdin(const GeneratorOptions& o, int cols, int rows) {
 std::string write_truth(const GeneratorOptions& o, const Scene& s, const GeneratedFiles& files,
                         const ScanImage& stored, const std::vector<PatchTruth>& truths,
                         const std::string& direction, const std::string& rotation_arg,
-                        const Point corner[3], const Point outer[4], const std::string& stdin_text) {
+                        const Point corner[3], const Point outer[4],
+                        const std::string& stdin_text) {
   FILE* f = fopen(files.truth.c_str(), "w");
   if (!f) return "cannot create " + files.truth;
   const Placement& p = s.placement;
@@ -179,8 +183,8 @@ std::string write_truth(const GeneratorOptions& o, const Scene& s, const Generat
   fprintf(f, "blur_sigma_mm %.6f\npixel_pitch_mm %.6f\n", s.sigma, 25.4 / p.ppi_h);
   fprintf(f, "noise %.6f\nseed %llu\n", s.noise, static_cast<unsigned long long>(o.seed));
   for (const PatchTruth& t : truths)
-    fprintf(f, "patch %s %.6g %.4f %.6f %.6f\n", t.name.c_str(), t.frequency, t.modulation, t.device,
-            t.grid);
+    fprintf(f, "patch %s %.6g %.4f %.6f %.6f\n", t.name.c_str(), t.frequency, t.modulation,
+            t.device, t.grid);
   fprintf(f, "mtf_stdin %s\n", escape_for_printf(stdin_text).c_str());
   fprintf(f, "command %s\n", files.command.c_str());
   return fclose(f) == 0 ? "" : "cannot write " + files.truth;
@@ -190,13 +194,15 @@ std::string write_truth(const GeneratorOptions& o, const Scene& s, const Generat
 
 std::string generate_target(const GeneratorOptions& o, GeneratedFiles& files) {
   const Scene s = make_scene(o);
-  if (s.cols > 32767 || s.rows > 32767) return "scan of " + std::to_string(s.cols) + " x " +
-                                                std::to_string(s.rows) + " pixels is too large";
+  if (s.cols > 32767 || s.rows > 32767)
+    return "scan of " + std::to_string(s.cols) + " x " + std::to_string(s.rows) +
+           " pixels is too large";
   files.image = o.output + extension(o.format);
   files.data = o.output + ".txt";
   files.truth = o.output + "_truth.txt";
 
-  ReflectanceImage refl = render_target(s.design, s.placement, s.cols, s.rows, s.sigma, o.supersample);
+  ReflectanceImage refl =
+      render_target(s.design, s.placement, s.cols, s.rows, s.sigma, o.supersample);
   std::vector<PatchTruth> truths = patch_truths(s.design, s.placement, refl, s.sigma);
   ScanImage scan = quantise(refl, s.tone, o.bits, s.noise, o.seed);
   refl = ReflectanceImage();
@@ -217,7 +223,8 @@ std::string generate_target(const GeneratorOptions& o, GeneratedFiles& files) {
   operator_points(s, o.rotate, corner, outer);
   const std::string direction = o.rotate == 90 || o.rotate == 270 ? "V" : "H";
   std::string rotation_arg = "-";
-  if (s.design.bar_target) rotation_arg = o.rotate == 90 ? "9" : o.rotate == 180 ? "1" : o.rotate == 270 ? "-9" : "0";
+  if (s.design.bar_target)
+    rotation_arg = o.rotate == 90 ? "9" : o.rotate == 180 ? "1" : o.rotate == 270 ? "-9" : "0";
 
   const std::string in = mtf_stdin(o, stored.width, stored.height);
   char args[256];

@@ -25,8 +25,9 @@ static std::string write_tiff(const std::string& path, const ScanImage& img,
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(1));
   TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, static_cast<uint16_t>(SAMPLEFORMAT_UINT));
   TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-               static_cast<uint16_t>(opt.min_is_white ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
+  TIFFSetField(
+      tif, TIFFTAG_PHOTOMETRIC,
+      static_cast<uint16_t>(opt.min_is_white ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, static_cast<uint16_t>(PLANARCONFIG_CONTIG));
   TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, static_cast<uint16_t>(RESUNIT_INCH));
   TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(opt.ppi_x));
@@ -53,8 +54,8 @@ static std::string write_tiff(const std::string& path, const ScanImage& img,
   return error;
 }
 
-static std::string write_bytes(const std::string& path, const ScanImage& img, const std::string& header,
-                               size_t zero_bytes) {
+static std::string write_bytes(const std::string& path, const ScanImage& img,
+                               const std::string& header, size_t zero_bytes) {
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return "cannot create " + path + ": " + strerror(errno);
   bool ok = fwrite(header.data(), 1, header.size(), f) == header.size();
@@ -70,13 +71,15 @@ static std::string write_bytes(const std::string& path, const ScanImage& img, co
   return ok ? "" : "cannot write " + path;
 }
 
-std::string write_image(const std::string& path, const ScanImage& img, const ImageFileOptions& opt) {
+std::string write_image(const std::string& path, const ScanImage& img,
+                        const ImageFileOptions& opt) {
   switch (opt.format) {
     case ImageFormat::tiff:
       return write_tiff(path, img, opt);
     case ImageFormat::pgm: {
       std::string header = "P5\n# mtf-target\n" + std::to_string(img.width) + " " +
-                           std::to_string(img.height) + "\n" + std::to_string(img.max_value()) + "\n";
+                           std::to_string(img.height) + "\n" + std::to_string(img.max_value()) +
+                           "\n";
       return write_bytes(path, img, header, 0);
     }
     case ImageFormat::raw:

@@ -12,9 +12,9 @@ enum class TiffCompression { none, lzw, deflate, packbits };
 struct ImageFileOptions {
   ImageFormat format = ImageFormat::tiff;
   TiffCompression compression = TiffCompression::none;
-  bool min_is_white = false;  // TIFF PhotometricInterpretation 0 instead of 1
+  bool min_is_white = false;        // TIFF PhotometricInterpretation 0 instead of 1
   double ppi_x = 500, ppi_y = 500;  // resolution tags of the stored (turned) scan
-  int raw_header = 0;         // raw files: bytes of zeros before the pixels
+  int raw_header = 0;               // raw files: bytes of zeros before the pixels
 };
 
 // Writes img as it is (values already inverted where the photometric

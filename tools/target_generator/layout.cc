@@ -16,16 +16,16 @@ static double round_mm(double v) { return std::round(v * 10000.0) / 10000.0; }
 static double reflectance_of(double density) { return std::pow(10.0, -density); }
 
 std::vector<double> frequencies_up_to(double nyquist) {
-  static const double series[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 12,
-                                  14, 16, 18, 20, 25, 30, 35, 40, 50};
+  static const double series[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                  12, 14, 16, 18, 20, 25, 30, 35, 40, 50};
   std::vector<double> f;
   for (double v : series)
     if (v <= nyquist + 1e-9 || f.empty()) f.push_back(v);
   return f;
 }
 
-static Patch uniform_patch(const char* name, PatchKind kind, double x, double y, double w,
-                           double h, double density) {
+static Patch uniform_patch(const char* name, PatchKind kind, double x, double y, double w, double h,
+                           double density) {
   Patch p;
   p.name = name;
   p.kind = kind;
@@ -48,10 +48,12 @@ TargetDesign make_sine_target(const std::vector<double>& frequencies, double mod
   // Corner patches first, upper-right second: the reader takes the corner
   // patch size from the second record.
   t.patches.push_back(uniform_patch("C_UL", PatchKind::corner, 0, 0, c, c, kCornerDensity));
-  t.patches.push_back(uniform_patch("C_UR", PatchKind::corner, t.width - c, 0, c, c, kCornerDensity));
+  t.patches.push_back(
+      uniform_patch("C_UR", PatchKind::corner, t.width - c, 0, c, c, kCornerDensity));
   t.patches.push_back(
       uniform_patch("C_LR", PatchKind::corner, t.width - c, t.height - c, c, c, kCornerDensity));
-  t.patches.push_back(uniform_patch("C_LL", PatchKind::corner, 0, t.height - c, c, c, kCornerDensity));
+  t.patches.push_back(
+      uniform_patch("C_LL", PatchKind::corner, 0, t.height - c, c, c, kCornerDensity));
   // Twelve density steps, light to dark: upper band left to right, then the
   // lower band. The white patch (upper left) and the black patch (lower
   // right) are point mirrors, so a scan turned by 180 degrees puts the black
@@ -61,7 +63,8 @@ TargetDesign make_sine_target(const std::vector<double>& frequencies, double mod
     snprintf(name, sizeof name, "D%02d", i + 1);
     double d = std::round((kPaperDensity + i * (1.90 - kPaperDensity) / 11.0) * 100.0) / 100.0;
     double y = i < 6 ? 0.0 : t.height - c;
-    t.patches.push_back(uniform_patch(name, PatchKind::density, 8.0 + 10.0 * (i % 6), y, 10.0, c, d));
+    t.patches.push_back(
+        uniform_patch(name, PatchKind::density, 8.0 + 10.0 * (i % 6), y, 10.0, c, d));
   }
   // Sine patches in two rows between the density bands.
   const size_t n = frequencies.size();
@@ -83,10 +86,9 @@ TargetDesign make_sine_target(const std::vector<double>& frequencies, double mod
     p.frequency = frequencies[i];
     t.patches.push_back(p);
   }
-  t.upright_description = {
-      "## Upright: density steps along the top and bottom edges, the lightest",
-      "## step at the upper left; sine patches in two rows, frequency rising",
-      "## left to right."};
+  t.upright_description = {"## Upright: density steps along the top and bottom edges, the lightest",
+                           "## step at the upper left; sine patches in two rows, frequency rising",
+                           "## left to right."};
   return t;
 }
 
@@ -120,9 +122,8 @@ TargetDesign make_bar_target(const std::vector<double>& frequencies) {
   }
   t.width = std::max(row_end[0], row_end[1]);
   t.height = n > per_row ? 2 * height + row_gap : height;
-  t.upright_description = {
-      "## Upright: bar patterns in two rows, frequency rising left to right;",
-      "## the 1 cycle/mm pattern is at the upper left, its first bar on the",
-      "## target's left edge."};
+  t.upright_description = {"## Upright: bar patterns in two rows, frequency rising left to right;",
+                           "## the 1 cycle/mm pattern is at the upper left, its first bar on the",
+                           "## target's left edge."};
   return t;
 }

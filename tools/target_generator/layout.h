@@ -9,7 +9,7 @@
 enum class PatchKind { corner, density, sine, bar };
 
 struct Patch {
-  std::string name;        // at most 8 characters
+  std::string name;  // at most 8 characters
   PatchKind kind;
   double x, y, w, h;       // mm
   double density = 0;      // corner and density patches

@@ -79,9 +79,18 @@ std::string parse_options(int argc, char** argv, GeneratorOptions& o) {
       o.help = true;
       continue;
     }
-    if (name == "--min-is-white") { o.min_is_white = true; continue; }
-    if (name == "--invert") { o.inverted = true; continue; }
-    if (name == "--nonlinear") { o.nonlinear = true; continue; }
+    if (name == "--min-is-white") {
+      o.min_is_white = true;
+      continue;
+    }
+    if (name == "--invert") {
+      o.inverted = true;
+      continue;
+    }
+    if (name == "--nonlinear") {
+      o.nonlinear = true;
+      continue;
+    }
     if (i + 1 >= argc) return "option " + name + " needs a value (see --help)";
     const char* v = argv[++i];
     const std::string value = v;
@@ -140,16 +149,25 @@ std::string parse_options(int argc, char** argv, GeneratorOptions& o) {
       if (!to_int(v, n) || (n != 8 && n != 16)) return bad + " (8 or 16)";
       o.bits = static_cast<int>(n);
     } else if (name == "--format") {
-      if (value == "tiff") o.format = ImageFormat::tiff;
-      else if (value == "pgm") o.format = ImageFormat::pgm;
-      else if (value == "raw") o.format = ImageFormat::raw;
-      else return bad + " (tiff, pgm or raw)";
+      if (value == "tiff")
+        o.format = ImageFormat::tiff;
+      else if (value == "pgm")
+        o.format = ImageFormat::pgm;
+      else if (value == "raw")
+        o.format = ImageFormat::raw;
+      else
+        return bad + " (tiff, pgm or raw)";
     } else if (name == "--compression") {
-      if (value == "none") o.compression = TiffCompression::none;
-      else if (value == "lzw") o.compression = TiffCompression::lzw;
-      else if (value == "deflate") o.compression = TiffCompression::deflate;
-      else if (value == "packbits") o.compression = TiffCompression::packbits;
-      else return bad + " (none, lzw, deflate or packbits)";
+      if (value == "none")
+        o.compression = TiffCompression::none;
+      else if (value == "lzw")
+        o.compression = TiffCompression::lzw;
+      else if (value == "deflate")
+        o.compression = TiffCompression::deflate;
+      else if (value == "packbits")
+        o.compression = TiffCompression::packbits;
+      else
+        return bad + " (none, lzw, deflate or packbits)";
     } else if (name == "--modulation") {
       if (!to_double(v, d) || !(d > 0 && d <= 1)) return bad + " (above 0, at most 1)";
       o.modulation = d;
@@ -168,7 +186,8 @@ std::string parse_options(int argc, char** argv, GeneratorOptions& o) {
   if (o.nonlinear && !o.bar_target) return "--nonlinear applies to bar targets only";
   if (o.direction) {
     bool quarter = o.rotate == 90 || o.rotate == 270;
-    if (o.direction == 'V' && o.rotate == 0) o.rotate = 90;
+    if (o.direction == 'V' && o.rotate == 0)
+      o.rotate = 90;
     else if ((o.direction == 'V') != quarter)
       return std::string("--direction ") + o.direction + " does not match --rotate " +
              std::to_string(o.rotate);

@@ -57,8 +57,8 @@ struct Shape {
 struct Renderer {
   const TargetDesign& t;
   double sigma;
-  double hx, hy;        // half extent of a pixel footprint in target mm
-  double dxdc, dxdr;    // change of target x per scan column and per scan row
+  double hx, hy;      // half extent of a pixel footprint in target mm
+  double dxdc, dxdr;  // change of target x per scan column and per scan row
   std::vector<Shape> shapes;
   double cell = 1.0, gx0, gy0;  // lookup grid over the target, mm
   int gw, gh;
@@ -117,8 +117,7 @@ struct Renderer {
         // the two sincs of its sides along the wave.
         double f = p.frequency;
         double aperture = sinc(kPi * f * dxdc) * sinc(kPi * f * dxdr);
-        value = p.mean * (1.0 + p.modulation * sh.g * aperture *
-                                    std::cos(2 * kPi * f * (x - p.x)));
+        value = p.mean * (1.0 + p.modulation * sh.g * aperture * std::cos(2 * kPi * f * (x - p.x)));
         return true;
       }
       case PatchKind::bar: {

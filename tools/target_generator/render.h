@@ -11,7 +11,7 @@
 // the horizontal and vertical resolution, with the target's upper-left outer
 // corner at scan position (ox, oy). Pixel (c, r) has its centre at (c, r).
 struct Placement {
-  double ox = 0, oy = 0;   // scan pixels
+  double ox = 0, oy = 0;  // scan pixels
   double ppi_h = 500, ppi_v = 500;
   double skew_rad = 0;
 };

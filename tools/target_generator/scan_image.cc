@@ -54,8 +54,8 @@ bool ToneCurve::parse(const std::string& text) {
   return true;
 }
 
-ScanImage quantise(const ReflectanceImage& r, const ToneCurve& tone, int bits, double noise_fraction,
-                   uint64_t seed) {
+ScanImage quantise(const ReflectanceImage& r, const ToneCurve& tone, int bits,
+                   double noise_fraction, uint64_t seed) {
   ScanImage out;
   out.width = r.width;
   out.height = r.height;

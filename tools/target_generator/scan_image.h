@@ -12,7 +12,8 @@ enum class ToneKind { linear, gamma, scurve };
 
 struct ToneCurve {
   ToneKind kind = ToneKind::linear;
-  double param = 0;  // gamma: the exponent (gray = R^(1/gamma)); S-curve: steepness per density unit
+  double param =
+      0;  // gamma: the exponent (gray = R^(1/gamma)); S-curve: steepness per density unit
   // Gray as a fraction of full scale for reflectance r.
   double gray_fraction(double r) const;
   // Parses "linear", "gamma", "gamma:G", "s", "s:K"; false for anything else.
@@ -29,8 +30,8 @@ struct ScanImage {
 
 // Noise is Gaussian with standard deviation noise_fraction of full scale,
 // from a generator seeded with `seed` (same seed, same image).
-ScanImage quantise(const ReflectanceImage& r, const ToneCurve& tone, int bits, double noise_fraction,
-                   uint64_t seed);
+ScanImage quantise(const ReflectanceImage& r, const ToneCurve& tone, int bits,
+                   double noise_fraction, uint64_t seed);
 
 // The scan turned clockwise by 0, 90, 180 or 270 degrees.
 ScanImage turn_clockwise(const ScanImage& in, int degrees);
