@@ -58,7 +58,8 @@ Scene make_scene(const GeneratorOptions& o) {
     }
   const double mh = printer ? 0.0 : std::round(0.2 * p.ppi_h),
                mv = printer ? 0.0 : std::round(0.2 * p.ppi_v);
-  // The outer corner sits on a pixel boundary: pixel c covers [c - 0.5, c + 0.5].
+  // The turned target's bounding box starts on a pixel boundary (pixel c
+  // covers [c - 0.5, c + 0.5]) after the margin.
   p.ox = o.offset_given && !printer ? o.offset_col : mh - cmin - 0.5;
   p.oy = o.offset_given && !printer ? o.offset_row : mv - rmin - 0.5;
   if (printer) {

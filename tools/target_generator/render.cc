@@ -101,8 +101,8 @@ struct Renderer {
   }
 
   // Pixel value when the whole footprint, widened by the Gaussian's reach,
-  // sees one flat part of a patch or a whole number of sine periods' worth of
-  // one sine patch; returns false when the pixel needs supersampling.
+  // lies inside one sine patch or on one flat part of a patch; returns false
+  // when the pixel needs supersampling.
   bool interior_value(const Shape& sh, double x, double y, double& value) const {
     const Patch& p = *sh.p;
     double rx = hx + kReach * sigma, ry = hy + kReach * sigma;
