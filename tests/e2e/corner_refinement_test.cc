@@ -1,0 +1,133 @@
+// Automatic corner refinement on generated sine targets: corner points
+// entered a few pixels off come back to the rendered inner corners.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/run_state.h"
+#include "target/geometry.h"
+#include "target/target_data.h"
+#include "tools/generated_target.h"
+
+namespace {
+
+struct Point {
+  double x, y;
+};
+
+struct Config {
+  std::string rotate, direction, bits, skew;
+};
+
+// Upright, turned a quarter clockwise (waves then run down the scan), both
+// bit depths, both skews, moderate noise.
+std::vector<Config> configs() {
+  std::vector<Config> all;
+  for (const char* bits : {"8", "16"})
+    for (const char* skew : {"2", "-2"}) {
+      all.push_back({"0", "H", bits, skew});
+      all.push_back({"90", "V", bits, skew});
+    }
+  return all;
+}
+
+Generated generate_config(const ScratchDir& dir, const Config& c) {
+  return generate(dir, {"--rotate", c.rotate, "--direction", c.direction, "--bits", c.bits,
+                        "--skew", c.skew, "--noise", "0.01"});
+}
+
+Point truth_point(const Generated& g, const char* key) {
+  return {g.truth.number(key, 0), g.truth.number(key, 1)};
+}
+
+// Where the refinement puts each corner: the refined point lies half a pixel
+// past the corner pixel in the scan's column and row direction, which is the
+// corner itself for the upper-left point and one pixel into the patch along
+// the reversed axis of the upper-right (columns) and lower-left (rows) points.
+struct Expected {
+  Point ul, ur, ll;
+};
+Expected expected_corners(const Generated& g) {
+  Expected e{truth_point(g, "corner_ul"), truth_point(g, "corner_ur"), truth_point(g, "corner_ll")};
+  e.ur.x += 1;
+  e.ll.y += 1;
+  return e;
+}
+
+// Reads the data file and opens the scan as a streamlined run with option b
+// does, enters the three points and runs initialize; returns the points it
+// leaves in the corner fields.
+Expected refine_through_initialize(const ScratchDir& dir, const Generated& g, Point ul, Point ur,
+                                   Point ll, int* flags) {
+  reset_run_state();
+  unsigned white = 0, black = 0, lowfreq = 0;
+  EXPECT_EQ(get_target_data(dir.file("t.txt").c_str(), &white, &black, &lowfreq), 1);
+  TIFF* tif = TIFFOpen(g.image_path.c_str(), "r");
+  EXPECT_NE(tif, nullptr);
+  uint32_t cols = 0, rows = 0;
+  uint16_t bps = 8;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &cols);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
+  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  rs.g_scan_cols = cols;
+  rs.g_scan_rows = rows;
+  rs.g_bps = bps;
+  rs.g_photometric = 1;
+  rs.g_bytes_per_pixel = (bps + 7) / 8;
+  rs.g_max_pixel_value = (1 << bps) - 1;
+  rs.g_obj_img_scale = 1.0;
+  rs.g_refine_corners = 1;
+  rs.g_scan_orient = g.truth.item.at("direction")[0] == "H" ? 0 : 1;
+  rs.g_input_test_pattern_xul = (float)ul.x;
+  rs.g_input_test_pattern_yul = (float)ul.y;
+  rs.g_input_test_pattern_xur = (float)ur.x;
+  rs.g_input_test_pattern_yur = (float)ur.y;
+  rs.g_input_test_pattern_xll = (float)ll.x;
+  rs.g_input_test_pattern_yll = (float)ll.y;
+  initialize("t.txt", white, tif);
+  Expected got{{rs.g_input_test_pattern_xul, rs.g_input_test_pattern_yul},
+               {rs.g_input_test_pattern_xur, rs.g_input_test_pattern_yur},
+               {rs.g_input_test_pattern_xll, rs.g_input_test_pattern_yll}};
+  *flags = rs.g_UL_auto_crnr_err + rs.g_UR_auto_crnr_err + rs.g_LL_auto_crnr_err;
+  TIFFClose(tif);
+  free(rs.g_test_pattern);
+  free(rs.grey_reflectance_pairs);
+  reset_run_state();
+  return got;
+}
+
+void expect_within_a_pixel(const Point& got, const Point& want, const char* which) {
+  SCOPED_TRACE(which);
+  EXPECT_NEAR(got.x, want.x, 1.0);
+  EXPECT_NEAR(got.y, want.y, 1.0);
+}
+
+}  // namespace
+
+TEST(CornerRefinement, PointsEnteredUpToFivePixelsOffComeBackToTheInnerCorners) {
+  // Offsets of each point in turn toward and away from its patch.
+  const Point offsets[2][3] = {{{4.6, -3.2}, {-5, 4}, {3, -5}},
+                               {{-3.5, 5}, {4.4, -4.9}, {-5, 2.5}}};
+  for (const Config& c : configs()) {
+    SCOPED_TRACE("rotate " + c.rotate + ", " + c.bits + " bits, skew " + c.skew);
+    ScratchDir dir;
+    Generated g = generate_config(dir, c);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const Expected want = expected_corners(g);
+    const Point t[3] = {truth_point(g, "corner_ul"), truth_point(g, "corner_ur"),
+                        truth_point(g, "corner_ll")};
+    for (const auto& off : offsets) {
+      int flags = -1;
+      Expected got = refine_through_initialize(dir, g, {t[0].x + off[0].x, t[0].y + off[0].y},
+                                               {t[1].x + off[1].x, t[1].y + off[1].y},
+                                               {t[2].x + off[2].x, t[2].y + off[2].y}, &flags);
+      EXPECT_EQ(flags, 0);
+      expect_within_a_pixel(got.ul, want.ul, "upper left");
+      expect_within_a_pixel(got.ur, want.ur, "upper right");
+      expect_within_a_pixel(got.ll, want.ll, "lower left");
+    }
+  }
+}
