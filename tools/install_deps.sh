@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build and test mtf. Does nothing
-# when they are all present already.
+# Installs the Debian packages needed to build and test mtf, clang and its
+# fuzzer runtime included. Does nothing when they are all present already.
 set -euo pipefail
-packages=(cmake make g++ pkg-config libtiff-dev libgtest-dev libgmock-dev libpng-dev librsvg2-bin)
+packages=(cmake make g++ pkg-config libtiff-dev libgtest-dev libgmock-dev libpng-dev librsvg2-bin
+  clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

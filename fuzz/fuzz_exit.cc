@@ -1,0 +1,14 @@
+// mtfexit of the fuzz builds: the report of the unfinished run is appended
+// as in the program, then the end unwinds to the harness.
+#include "fuzz/fuzz_exit.h"
+
+#include <cstdio>
+
+#include "driver/mtfexit.h"
+#include "driver/report_output.h"
+
+[[noreturn]] void mtfexit(int status) {
+  close_report_file();
+  fflush(stdout);
+  throw ProgramEnd{status};
+}

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Seeds the fuzz corpora with small generated targets.
+# Usage: make_corpora.sh MTF_TARGET OUTDIR
+# OUTDIR/<harness>/ receives data files, PGM and TIFF images, and whole-run
+# inputs (options, arguments, data length, data file, image) built from the
+# generator's ground truth.
+set -euo pipefail
+gen=$(realpath "$1")
+out=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$out"/{target_data,pgm_header,tiff_image,run}
+
+# name | generator options | run options
+variants=(
+  "sine8|--ppi 50 --compression deflate|a"
+  "sine16|--ppi 60 --bits 16 --compression lzw --skew 1.5|ae"
+  "turned|--ppi 50 --rotate 90 --compression packbits|b"
+  "white|--ppi 50 --min-is-white --tone gamma --noise 0.01|e"
+  "bar|--kind bar --ppi 50 --compression deflate|e"
+  "barnl|--kind bar --nonlinear --ppi 50 --rotate 180 --compression deflate|a"
+  "pgm|--ppi 40 --format pgm|ae"
+  "printer|--printer 50 --compression deflate|pe"
+)
+for v in "${variants[@]}"; do
+  IFS='|' read -r name opts run_opts <<<"$v"
+  # shellcheck disable=SC2086
+  (cd "$work" && "$gen" -o "$name" $opts >/dev/null)
+  image=$work/$name.tif
+  [ -f "$image" ] || image=$work/$name.pgm
+  cp "$work/$name.txt" "$out/target_data/$name.txt"
+  case $image in
+    *.pgm) cp "$image" "$out/pgm_header/$name.pgm" ;;
+    *) cp "$image" "$out/tiff_image/$name.tif" ;;
+  esac
+  # The arguments after the file names, as the ground truth states them.
+  args=$(awk '
+    $1 == "corner_ul" || $1 == "corner_ur" || $1 == "corner_ll" { c = c " " $2 " " $3 }
+    $1 == "direction" { d = $2 }
+    $1 == "rotation_argument" && $2 != "-" { r = " " $2 }
+    END { print substr(c, 2) " " d r }' "$work/${name}_truth.txt")
+  {
+    printf '%s\n%s\n%s\n' "$run_opts" "$args" "$(stat -c %s "$work/$name.txt")"
+    cat "$work/$name.txt" "$image"
+  } >"$out/run/$name.run"
+done
+# Short PGM headers the reader must take apart: comments, odd spacing.
+printf 'P5\n# comment\n3 2\n255\n\001\002\003\004\005\006' >"$out/pgm_header/comment.pgm"
+printf 'P5 2 2 255 \001\002\003\004' >"$out/pgm_header/oneline.pgm"
