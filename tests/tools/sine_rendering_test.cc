@@ -118,3 +118,34 @@ TEST(SineRendering, NoiseFollowsTheSeed) {
   EXPECT_EQ(ia, b.read("t.tif"));
   EXPECT_NE(ia, c.read("t.tif"));
 }
+
+namespace {
+
+// The measurement drops pixels brighter than the white patch's brightest,
+// so no sine peak may reach it, whatever the modulation.
+TEST(SineRendering, SinePeaksStayBelowTheWhitePatch) {
+  for (const std::string modulation : {"0.6", "1"}) {
+    SCOPED_TRACE(modulation);
+    ScratchDir dir;
+    Generated g = generate(dir, {"--modulation", modulation, "--ppi", "1000", "--blur", "0"});
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    GrayImage img = read_tiff(g.image_path);
+    ASSERT_GT(img.width, 0);
+    const Frame fr = frame_of(g.truth);
+    double white_min = 1e9, sine_max = 0;
+    for (int r = 0; r < img.height; ++r)
+      for (int c = 0; c < img.width; ++c) {
+        double x, y;
+        fr.target(c, r, x, y);
+        for (const DataPatch& p : g.data.patches) {
+          if (x < p.x + 0.5 || x > p.x + p.w - 0.5 || y < p.y + 0.5 || y > p.y + p.h - 0.5)
+            continue;
+          if (p.name == "D01") white_min = std::min(white_min, img.at(c, r));
+          if (p.type == 's') sine_max = std::max(sine_max, img.at(c, r));
+        }
+      }
+    EXPECT_LT(sine_max, white_min);
+  }
+}
+
+}  // namespace

@@ -81,7 +81,11 @@ TargetDesign make_sine_target(const std::vector<double>& frequencies, double mod
     p.y = i < per_row ? 8.0 : 26.0;
     p.w = pw;
     p.h = 16.0;
-    p.mean = kSineMean;
+    // Peaks stay below the white patch, whose brightest pixel bounds the
+    // pixels the measurement accepts.
+    // Peaks stay below the white patch, whose brightest pixel bounds the
+    // pixels the measurement accepts.
+    p.mean = std::min(kSineMean, 0.85 / (1.0 + modulation));
     p.modulation = modulation;
     p.frequency = frequencies[i];
     t.patches.push_back(p);
