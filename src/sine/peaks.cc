@@ -1,9 +1,216 @@
+// Profile analysis: the phase of the sine wave in a profile, the peak and
+// valley search that pairs every peak with the valleys half a period to
+// either side, modulation samples in reflectance space, and their reduction
+// to the peak and average MTF (CTF for bar targets) of a patch.
 #include "sine/peaks.h"
 
-short alias_and_peak(int, int*, unsigned short, int, int, int, double, double, double, int, int) {
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/mtfexit.h"
+#include "driver/problems.h"
+#include "driver/run_state.h"
+#include "image/working_image.h"
+#include "sine/aliasing.h"
+#include "sine/sine_report.h"
+#include "target/geometry.h"
+#include "tone/scurve.h"
+#include "tone/spline_fit.h"
+#include "tone/tone_curve.h"
+
+// The position of the first peak: the phase u (or u + h) whose samples one
+// half period apart differ most on average; -1 when no pair of usable
+// samples exists. Sums and count are kept in double precision.
+static double find_phase(const int* profile, double W, double P, double h) {
+  double phase = -1, best = 0;
+  for (double u = 0; u < P && W - h > u; u += 1) {
+    double s0 = 0, s1 = 0, count = 0;
+    for (double v = u; v < W - h; v += P) {
+      const int a = profile[NINT(v)], b = profile[NINT(v + h)];
+      if (a < 0 || b < 0) continue;
+      s0 += a;
+      s1 += b;
+      count += 1;
+    }
+    if (count > 0 && std::fabs((s0 - s1) / count) > best) {
+      best = std::fabs((s0 - s1) / count);
+      phase = s1 > s0 ? u + h : u;
+    }
+  }
+  return phase;
+}
+
+short alias_and_peak(int patch, int* profile, unsigned short alias_count, int first_col,
+                     int last_col, int W, double alias_threshold, double period,
+                     double half_period, int first_row, int rows_summed) {
+  int o = 0;
+  if (half_period > 0.95 && rs.g_test_pattern[patch].image_frequency >= alias_threshold)
+    o = alias_test(profile, last_col - first_col, period);
+  o = alias_count_rule(alias_count, o);
+
+  const double phase = find_phase(profile, (double)W, period, half_period);
+  // Marks go into the diagnostic copy only where the whole row segment lies
+  // inside it.
+  unsigned char* mark_row = nullptr;
+  if (rs.g_debug && rs.g_image_array_modified && image_contains(first_col, first_row) &&
+      image_contains((long)first_col + W, first_row))
+    mark_row = rs.g_image_array_modified + (size_t)first_row * rs.g_total_image_width + first_col;
+  if (phase >= 0)
+    FindPeaks(profile, mark_row, patch, rows_summed, 0, (double)W, period, half_period, phase);
+  return (short)o;
+}
+
+// Target reflectance of an average gray through the curve in force.
+static double reflectance_of(double gray) {
+  if (rs.g_bartarget && rs.g_nonlinear) bad_grey_check(1, gray);
+  switch (rs.g_followcurve) {
+    case 5: return local_linear_interpolate_grey_to_reflectance(gray);
+    case 6: {
+      const double r = gray / rs.g_slope - rs.g_intercept / rs.g_slope;
+      return r > 1 ? 1 : (r < 0 ? 0 : r);
+    }
+    case 9: return compute_scurve_grey_to_reflectance(gray);
+    default: return compute_spline_grey_to_reflectance(gray);
+  }
+}
+
+static void* grown(void* array, size_t bytes, const char* name) {
+  void* p = realloc(array, bytes);
+  if (!p) {
+    fprintf(stderr, "\nCan't re-allocate memory for %s!!\n\n", name);
+    mtfexit(-1);
+  }
+  return p;
+}
+
+static void ensure_room_for_two() {
+  if (rs.limit_g_mod_array_cnt > rs.g_mod_array_cnt + 1) return;
+  fprintf(stderr, "\nLimit_g_mod_array_cnt = %d is too small.  Increasing by 16.\n\n",
+          rs.limit_g_mod_array_cnt);
+  rs.limit_g_mod_array_cnt += 16;
+  const size_t n = (size_t)rs.limit_g_mod_array_cnt;
+  rs.g_modulation_array =
+      (double*)grown(rs.g_modulation_array, n * sizeof(double), "g_modulation_array");
+  rs.g_mod_peak_array = (unsigned short*)grown(rs.g_mod_peak_array, n * sizeof(unsigned short),
+                                               "g_mod_peak_array");
+  rs.g_mod_valley_array = (unsigned short*)grown(
+      rs.g_mod_valley_array, n * sizeof(unsigned short), "g_mod_valley_array");
+}
+
+static void count_in(int* histogram, int gray) {
+  if (histogram && gray >= 0 && gray <= rs.g_max_pixel_value) histogram[gray]++;
+}
+
+// Stores the sample of a peak sum p and a valley sum q over `rows` rows.
+static void store_sample(int patch, int rows, int p, int q) {
+  const double gp = (double)p / rows, gv = (double)q / rows;
+  const double fp = reflectance_of(gp), fv = reflectance_of(gv);
+  // Peak and valley both at reflectance 0 show no contrast at all.
+  const double modulation = fp + fv == 0 ? 0 : (fp - fv) / (fp + fv);
+  const int i = rs.g_mod_array_cnt++;
+  rs.g_modulation_array[i] = modulation;
+  rs.g_mod_peak_array[i] = (unsigned short)NINT(gp);
+  rs.g_mod_valley_array[i] = (unsigned short)NINT(gv);
+  if (rs.g_extended) {
+    count_in(rs.g_test_pattern[patch].hist_high, NINT(gp));
+    count_in(rs.g_test_pattern[patch].hist_low, NINT(gv));
+  }
+}
+
+// The lowest of three probes around `centre`, folded into *lowest; probe
+// positions outside 0..W are not used, one beyond W ends the probes.
+static void probe_valley(const int* profile, unsigned char* mark_row, double centre, double h,
+                         double W, int* lowest) {
+  const double step = 0.01 * h;
+  const double end = centre + 0.01 * h;
+  for (double y = centre - 0.01 * h; y <= end; y += step) {
+    const int H = NINT(y);
+    if (H > W) break;
+    if (H < 0 || profile[H] < 0) continue;
+    if (mark_row) mark_row[H] = 255;
+    if (profile[H] < *lowest) *lowest = profile[H];
+  }
+}
+
+double FindPeaks(int* profile, unsigned char* mark_row, int patch, int rows_summed, double lowest,
+                 double highest, double period, double half_period, double first_peak) {
+  if (!(period > 0) || rows_summed <= 0) return 0;
+  const double W = highest, h = half_period;
+  const double x = period / 20 + 0.75;
+  const double reach = x < 1.5 ? x : NINT(x);
+  const double step = x < 1.5 ? 0.5 * x * 0.9999999999 : 1;
+  for (double g = first_peak; g <= W; g += period) {
+    int right_min = INT_MAX, left_min = INT_MAX;
+    int right_diff = 0, left_diff = 0;
+    int right_peak = 0, right_valley = 0, left_peak = 0, left_valley = 0;
+    for (double w = -reach; w <= reach; w += step) {
+      const double C = g + w;
+      const int D = NINT(C);
+      if (D < lowest) continue;
+      if (D > W) break;
+      const int v = profile[D];
+      if (v < 0) continue;
+      if (mark_row) mark_row[D] = 0;
+      probe_valley(profile, mark_row, C + h, h, W, &right_min);
+      probe_valley(profile, mark_row, C - h, h, W, &left_min);
+      if ((long)v - right_min > right_diff) {
+        right_diff = v - right_min;
+        right_peak = v;
+        right_valley = right_min;
+      }
+      if ((long)v - left_min > left_diff) {
+        left_diff = v - left_min;
+        left_peak = v;
+        left_valley = left_min;
+      }
+    }
+    ensure_room_for_two();
+    if (right_diff > 0) store_sample(patch, rows_summed, right_peak, right_valley);
+    if (left_diff > 0) store_sample(patch, rows_summed, left_peak, left_valley);
+  }
   return 0;
 }
-double FindPeaks(int*, unsigned char*, int, int, double, double, double, double, double) {
-  return 0;
+
+int compute_modulation(unsigned patch) {
+  TargetPatch& p = rs.g_test_pattern[patch];
+  const char* label = rs.g_bartarget ? "CTF" : "MTF";
+  const int n = rs.g_mod_array_cnt;
+  const double* m = rs.g_modulation_array;
+  double mean = 0;
+  int selected = -1;
+  p.peak_modulation = 0;
+  if (n > 0) {
+    double max = -99999.99, sum = 0, squares = 0;
+    for (int i = 0; i < n; i++) {
+      if (m[i] > max) {
+        max = m[i];
+        selected = i;
+      }
+      sum += m[i];
+      squares += m[i] * m[i];
+    }
+    mean = sum / n;
+    const double variance = n > 1 ? squares / (n - 1) - n * mean * mean / (n - 1) : 0;
+    p.stat_mean = p.avg_modulation = mean;
+    p.stat_sd = variance > 0 ? std::sqrt(variance) : 0;
+    p.peak_modulation = max;
+  }
+  // A target modulation of 0 has no transfer ratio; the patch reports 0.
+  if (p.modulation == 0) {
+    p.peak_mtf = p.avg_mtf = 0;
+    char line[132];
+    snprintf(line, sizeof line, "Target modulation of the %.3f cy/mm patch is 0: its %s is shown as 0\n",
+             p.frequency, label);
+    put_problem(line, 0);
+  } else {
+    p.peak_mtf = p.peak_modulation / p.modulation;
+    p.avg_mtf = mean / p.modulation;
+  }
+  if (selected >= 0) {
+    p.peak_gray = rs.g_mod_peak_array[selected];
+    p.valley_gray = rs.g_mod_valley_array[selected];
+  }
+  return spec_check(label, p.peak_mtf, p.image_frequency, p.spec_low, p.spec_high);
 }
-int compute_modulation(unsigned) { return 0; }

@@ -1,5 +1,307 @@
+// Sine (and bar) patch sampling: the row walker over a skewed measuring
+// area, the number of rows averaged, and the profiles of summed gray values
+// that the peak search turns into modulation samples.
 #include "sine/sampling.h"
 
-void compute_sines() {}
-short next_ep_pair(int) { return 0; }
-int determine_number_of_rows_averaged(double, double, double, double) { return 1; }
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/mtfexit.h"
+#include "driver/problems.h"
+#include "driver/report_output.h"
+#include "driver/run_state.h"
+#include "image/diagnostic_image.h"
+#include "image/working_image.h"
+#include "sine/aliasing.h"
+#include "sine/peaks.h"
+#include "sine/sine_report.h"
+#include "target/geometry.h"
+
+static const double kPi = 3.14159265358979323846;
+
+int determine_number_of_rows_averaged(double ppi, double nyquist, double frequency, double skew) {
+  const double s = skew * 180.0 / kPi;
+  const double x = frequency / nyquist;
+  double h;
+  // Power laws fitted to the row counts that keep the skewed wave within a
+  // tolerable phase drift over the group, one per skew band.
+  if (s <= 1)
+    h = 5.9970579 * pow(x, -1.015904);
+  else if (s <= 2)
+    h = 2.8639964 * pow(x, -1.029771);
+  else if (s <= 3)
+    h = 1.8645913 * pow(x, -1.03381);
+  else if (s <= 5)
+    h = 1.0397801 * pow(x, -1.06002);
+  else
+    h = 1;
+  const double cap = 0.1 * ppi;
+  const double n = nearbyint(h < cap ? h : cap);  // ties to even
+  if (!(n >= 1)) return 1;
+  return n < INT_MAX ? (int)n : INT_MAX;
+}
+
+void start_area_walk(unsigned patch) {
+  const TargetPatch& p = rs.g_test_pattern[patch];
+  rs.g_R1 = p.area_row[0];
+  rs.g_R2 = p.area_row[1];
+  rs.g_R3 = p.area_row[2];
+  rs.g_R4 = p.area_row[3];
+  rs.g_C1 = p.area_col[0];
+  rs.g_C2 = p.area_col[1];
+  rs.g_C3 = p.area_col[2];
+  rs.g_C4 = p.area_col[3];
+  rs.g_l = p.width / 25.4 * rs.g_ppi_horz * 0.8;
+  rs.g_cr = -1;
+}
+
+// Rounds an edge column and brings it into the int range.
+static int edge_column(double value) {
+  if (!(value > INT_MIN)) return INT_MIN;
+  if (!(value < INT_MAX)) return INT_MAX;
+  return (int)value;
+}
+
+short next_ep_pair(int patch) {
+  const double a = rs.g_skew_avg, t = tan(a);
+  const int r = rs.g_cr == -1 ? (a >= 0 ? rs.g_R1 : rs.g_R2) : rs.g_cr + 1;
+  rs.g_cr = r;
+  double left, right;
+  if (a >= 0) {
+    if (r > rs.g_R4) return 0;
+    left = r < rs.g_R3 ? rs.g_C1 - t * (r - rs.g_R1) : rs.g_C3 + (r - rs.g_R3) / t;
+    right = r < rs.g_R2 ? rs.g_C1 + (r - rs.g_R1) / t
+                        : rs.g_C1 + cos(a) * rs.g_l - (r - rs.g_R2) * t;
+    const int lc = edge_column(ceil(left)), rc = edge_column(floor(right));
+    rs.g_lc = lc > rs.g_C3 ? lc : rs.g_C3;
+    rs.g_rc = rc < rs.g_C2 ? rc : rs.g_C2;
+  } else {
+    if (r >= rs.g_R3) return 0;
+    const double H = rs.g_test_pattern[patch].height / 25.4 * rs.g_ppi_horz * 0.8;
+    left = r < rs.g_R1 ? rs.g_C1 - (rs.g_R1 - r) / t : rs.g_C1 - t * (r - rs.g_R1);
+    right = r < rs.g_R4
+                ? rs.g_C1 + cos(a) * rs.g_l - t * (r - rs.g_R2)
+                : rs.g_C1 - t * (r - rs.g_R1) - (H - (r - rs.g_R1) / cos(a)) / sin(a);
+    const int lc = edge_column(ceil(left)), rc = edge_column(floor(right));
+    rs.g_lc = lc > rs.g_C1 ? lc : rs.g_C1;
+    rs.g_rc = rc < rs.g_C4 ? rc : rs.g_C4;
+  }
+  return 1;
+}
+
+// The profile buffer: 64 guard entries, the profile, 63 guard entries.
+static const int kBufferSize = 4096;
+static const int kGuard = -99;
+static const int kLead = 64;
+static const int kMaxProfileWidth = kBufferSize - 2 * kLead;  // W + 128 entries must fit
+static int row_array_data[kBufferSize];
+
+// The group of rows being summed into the profile buffer.
+struct Group {
+  int first_row = 0, first_col = 0, last_col = 0, width = 0;
+  int rows = 0;          // rows summed so far (k)
+  int rows_in_buffer = 0;// rows of the last group begun, kept when it is abandoned
+};
+
+// One pixel's contribution: its gray, or -1 when it lies outside the image
+// or outside the usable gray range.
+static int usable_gray(long col, long row, int low, int high) {
+  const int gray = image_pixel(col, row);
+  if (gray < 0 || gray > high || gray < low) return -1;
+  return gray;
+}
+
+static void begin_group(Group& g, int n, int low, int high) {
+  int width = rs.g_rc - rs.g_lc;
+  if (width + 2 * kLead > kBufferSize) {
+    report_printf("ERROR: Static row_array_data is too small. Need %d\n", width + 2 * kLead);
+    width = kMaxProfileWidth;
+  }
+  g.first_row = rs.g_cr;
+  g.first_col = rs.g_lc;
+  g.last_col = rs.g_lc + width;
+  g.width = width;
+  if (rs.g_debug && rs.g_cr + n > rs.g_R4) draw_bound(rs.g_lc, rs.g_cr, rs.g_rc, rs.g_cr, 254, 2);
+  for (int i = 0; i < kLead; i++) row_array_data[i] = kGuard;
+  for (int i = 1; i < kLead; i++) row_array_data[kLead + width + i] = kGuard;
+  int* profile = row_array_data + kLead;
+  for (int i = 0; i <= width; i++) profile[i] = usable_gray((long)g.first_col + i, g.first_row, low, high);
+}
+
+static void add_row(const Group& g, int low, int high) {
+  int* profile = row_array_data + kLead;
+  for (int i = 0; i <= g.width; i++) {
+    if (profile[i] < 0) continue;
+    const int gray = usable_gray((long)g.first_col + i, rs.g_cr, low, high);
+    // A sum that would not fit an int is no usable sample either.
+    profile[i] = gray < 0 || profile[i] > INT_MAX - gray ? -1 : profile[i] + gray;
+  }
+}
+
+// What stays fixed while one patch is sampled.
+struct PatchScan {
+  int patch;
+  int n;                 // rows averaged
+  double period, half_period, alias_threshold;
+  int low, high;         // usable gray range
+  unsigned short alias_count;
+};
+
+static void analyse(PatchScan& s, const Group& g, int rows) {
+  const short o = alias_and_peak(s.patch, row_array_data + kLead, s.alias_count, g.first_col,
+                                 g.last_col, g.width, s.alias_threshold, s.period, s.half_period,
+                                 g.first_row, rows);
+  s.alias_count = (unsigned short)(s.alias_count + o);
+}
+
+// Walks the measuring area, sums groups of rows into profiles and has each
+// complete one analysed; falls back to one partial group when none completed.
+static void scan_rows(PatchScan& s) {
+  Group g;
+  bool analysed = false;
+  while (next_ep_pair(s.patch)) {
+    if (s.period > rs.g_rc - rs.g_lc) {
+      g.rows = 0;
+      continue;
+    }
+    if (g.rows == 0)
+      begin_group(g, s.n, s.low, s.high);
+    else
+      add_row(g, s.low, s.high);
+    g.rows_in_buffer = ++g.rows;
+    if (g.rows == s.n) {
+      analyse(s, g, s.n);
+      analysed = true;
+      g.rows = 0;
+    }
+  }
+  if (!analysed && g.rows_in_buffer > 0) {
+    analyse(s, g, g.rows_in_buffer);
+    rs.g_test_pattern[s.patch].rows_averaged = g.rows_in_buffer;
+  }
+}
+
+static void* zeroed_array(int count, size_t size, const char* name) {
+  void* p = calloc(count > 0 ? (size_t)count : 1, size);
+  if (!p) {
+    fprintf(stderr, "\nCan't allocate memory for %s!!\n\n", name);
+    mtfexit(-1);
+  }
+  return p;
+}
+
+// Room for about four samples per cycle and row.
+static void allocate_sample_arrays(double period) {
+  const double a = rs.g_skew_avg;
+  const int span = a < 0 ? rs.g_C4 - rs.g_C1 : rs.g_C2 - rs.g_C3;
+  const int rows = a < 0 ? rs.g_R3 - rs.g_R2 : rs.g_R4 - rs.g_R1;
+  const double cycles = span / (cos(a) * period);
+  double capacity = 4.0 * (std::fabs(cycles) < INT_MAX ? NINT(cycles) : 0) * rows;
+  if (!(capacity > 0)) capacity = 0;
+  if (capacity > 1 << 26) capacity = 1 << 26;  // grows on demand beyond this
+  const int cap = (int)capacity;
+  rs.g_modulation_array = (double*)zeroed_array(cap, sizeof(double), "g_modulation_array");
+  rs.g_mod_peak_array =
+      (unsigned short*)zeroed_array(cap, sizeof(unsigned short), "g_mod_peak_array");
+  rs.g_mod_valley_array =
+      (unsigned short*)zeroed_array(cap, sizeof(unsigned short), "g_mod_valley_array");
+  rs.limit_g_mod_array_cnt = cap;
+  rs.g_mod_array_cnt = 0;
+}
+
+static void free_sample_arrays() {
+  free(rs.g_modulation_array);
+  free(rs.g_mod_peak_array);
+  free(rs.g_mod_valley_array);
+  rs.g_modulation_array = nullptr;
+  rs.g_mod_peak_array = nullptr;
+  rs.g_mod_valley_array = nullptr;
+  rs.limit_g_mod_array_cnt = rs.g_mod_array_cnt = 0;
+}
+
+static void reset_alias_statistics() {
+  rs.totcases = rs.decim_over = 0;
+  rs.ratio_sum = rs.ratio_over_sum = 0;
+}
+
+// Per-run values of the sine stage.
+struct RunTally {
+  double alias_threshold;
+  const char* frequency_label;
+  int averaged_patches = 0;
+  int out_of_spec = 0;
+  int upscaling_seen = 0, decimation_seen = 0;
+};
+
+static void sample_patch(unsigned j, RunTally& run) {
+  TargetPatch& p = rs.g_test_pattern[j];
+  if (rs.g_extended) {
+    free(p.hist_high);
+    free(p.hist_low);
+    p.hist_high = (int*)zeroed_array(rs.g_max_pixel_value + 1, sizeof(int), "hist_high");
+    p.hist_low = (int*)zeroed_array(rs.g_max_pixel_value + 1, sizeof(int), "hist_low");
+    reset_alias_statistics();
+  }
+  PatchScan s;
+  s.patch = (int)j;
+  s.n = determine_number_of_rows_averaged(rs.g_ppi_horz, rs.g_ppi_horz / 50.8, p.frequency,
+                                          std::fabs(rs.g_skew_avg));
+  p.rows_averaged = s.n;
+  if (rs.g_extended && rs.mtftmp)
+    fprintf(rs.mtftmp, "\nTgt cy/mm: %f     %s cy/mm = %f\n", p.frequency, run.frequency_label,
+            p.image_frequency);
+  if (s.n > 1) run.averaged_patches++;
+  p.alias_mark = ' ';
+  start_area_walk(j);
+  s.period = rs.g_ppi_horz / (p.frequency * cos(rs.g_skew_avg) * 25.4);
+  s.half_period = s.period / 2;
+  // Fewer than about two pixels per cycle cannot be sampled.
+  if (!(s.half_period >= 0.95)) {
+    p.peak_modulation = 999.0;
+    p.peak_mtf = 0;
+    return;
+  }
+  s.alias_threshold = run.alias_threshold;
+  s.low = (int)rs.g_low_throw_out;
+  s.high = (int)rs.g_high_throw_out;
+  s.alias_count = 0;
+  allocate_sample_arrays(s.period);
+  scan_rows(s);
+  run.out_of_spec += compute_modulation(j);
+  free_sample_arrays();
+  alias_mark_patch(j, s.alias_count, &run.upscaling_seen, &run.decimation_seen);
+  if (rs.g_extended) {
+    p.alias_cases = rs.totcases;
+    p.alias_decim_over = rs.decim_over;
+    p.alias_ratio_sum = rs.ratio_sum;
+    p.alias_ratio_over_sum = rs.ratio_over_sum;
+  }
+}
+
+void compute_sines() {
+  for (int i = 0; i < kBufferSize; i++) row_array_data[i] = kGuard;
+  RunTally run;
+  run.frequency_label = rs.g_digital_camera ? "    image" : "effective";
+  run.alias_threshold = 0.3 * rs.g_ppi_horz / 50.8;
+  if (rs.g_digital_camera) run.alias_threshold *= rs.g_obj_img_scale;
+  if (rs.g_extended) {
+    // An unnamed temporary file: nothing is left in the working directory,
+    // and two runs in one folder cannot disturb each other.
+    if (rs.mtftmp) fclose(rs.mtftmp);
+    rs.mtftmp = tmpfile();
+  }
+  for (unsigned j = 0; j < rs.g_number_of_patches; j++)
+    if (rs.g_test_pattern[j].kind == 0) sample_patch(j, run);
+
+  if (run.out_of_spec > 0) put_problem("\n", 1);
+  if (run.averaged_patches == 0) {
+    put_problem("caution: \"peak MTF\" may be noisy, \"avg MTF\" may be more accurate\n", 0);
+    put_problem("(row averaging noise reduction not performed in peak MTF computation\n", 0);
+    put_problem("because skew angle > 5 degrees)\n\n", 0);
+  }
+  alias_add_problems(run.upscaling_seen, run.decimation_seen);
+  print_sine_data();
+  if (rs.g_extended) alias_write_summary();
+}

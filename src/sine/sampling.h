@@ -1,13 +1,22 @@
-// Row-averaged gray profiles across the sine (or bar) patches.
+// Row-averaged gray profiles across the sine (or bar) patches, and the row
+// walker over a patch's measuring area.
 #pragma once
 
-// Measures every sine or bar patch and prints the sine table.
+// Measures every sine or bar patch, adds the summary problems and prints the
+// sine table. Reads the patch table, the working image and the tone curve;
+// writes each patch's rows_averaged, modulation and MTF results.
 void compute_sines();
 
-// Produces the next row of the measuring area set up in g_R1..g_R4,
-// g_C1..g_C4, g_l and g_cr = -1: returns 1 with the row in g_cr and its
-// inclusive span g_lc..g_rc, or 0 when the area is exhausted.
+// Sets g_R1..g_R4, g_C1..g_C4 from the patch's measuring area, g_l from its
+// width, and g_cr = -1, ready for the first next_ep_pair call.
+void start_area_walk(unsigned patch);
+
+// Produces the next row of the measuring area set up by start_area_walk:
+// returns 1 with the row in g_cr and its inclusive span g_lc..g_rc (empty
+// when g_rc < g_lc), or 0 when the area is exhausted. The patch's height is
+// used for negative skews.
 short next_ep_pair(int patch);
 
-// Number of image rows to average for a patch.
+// Number of image rows to average for a patch: resolution in ppi, Nyquist
+// frequency (ppi / 50.8), patch frequency in cycles/mm, |skew| in radians.
 int determine_number_of_rows_averaged(double ppi, double nyquist, double frequency, double skew);
