@@ -43,6 +43,11 @@ int determine_number_of_rows_averaged(double ppi, double nyquist, double frequen
   return n < INT_MAX ? (int)n : INT_MAX;
 }
 
+// Set by start_area_walk: the next row is the area's first. g_cr = -1 alone
+// cannot say so, since -1 is also a real row of an area reaching above the
+// image, and the walk would restart there forever.
+static bool walk_at_start = false;
+
 void start_area_walk(unsigned patch) {
   const TargetPatch& p = rs.g_test_pattern[patch];
   rs.g_R1 = p.area_row[0];
@@ -55,6 +60,7 @@ void start_area_walk(unsigned patch) {
   rs.g_C4 = p.area_col[3];
   rs.g_l = p.width / 25.4 * rs.g_ppi_horz * 0.8;
   rs.g_cr = -1;
+  walk_at_start = true;
 }
 
 // Rounds an edge column and brings it into the int range.
@@ -66,7 +72,8 @@ static int edge_column(double value) {
 
 short next_ep_pair(int patch) {
   const double a = rs.g_skew_avg, t = tan(a);
-  const int r = rs.g_cr == -1 ? (a >= 0 ? rs.g_R1 : rs.g_R2) : rs.g_cr + 1;
+  const int r = walk_at_start ? (a >= 0 ? rs.g_R1 : rs.g_R2) : rs.g_cr + 1;
+  walk_at_start = false;
   rs.g_cr = r;
   double left, right;
   if (a >= 0) {
@@ -162,6 +169,9 @@ static void scan_rows(PatchScan& s) {
   Group g;
   bool analysed = false;
   while (next_ep_pair(s.patch)) {
+    // The area is clipped to the image rows: a row outside would only throw
+    // out every column of its group.
+    if (rs.g_cr < 0 || (unsigned)rs.g_cr >= rs.g_total_image_height) continue;
     if (s.period > rs.g_rc - rs.g_lc) {
       g.rows = 0;
       continue;

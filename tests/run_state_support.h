@@ -1,0 +1,99 @@
+// Test support for stages that work on the run state: a fresh state with a
+// patch table and a small synthetic working image, and a capture of what
+// the stage writes to the report file.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/run_state.h"
+#include "tone/density.h"
+
+// Captures the report file: rs.g_mtfout is an anonymous temporary file for
+// the lifetime of the object.
+class ReportCapture {
+ public:
+  ReportCapture() { rs.g_mtfout = tmpfile(); }
+  ~ReportCapture() {
+    if (rs.g_mtfout) fclose(rs.g_mtfout);
+    rs.g_mtfout = nullptr;
+  }
+  ReportCapture(const ReportCapture&) = delete;
+  ReportCapture& operator=(const ReportCapture&) = delete;
+  // Everything written to the report file so far.
+  std::string text() const {
+    fflush(rs.g_mtfout);
+    const long end = ftell(rs.g_mtfout);
+    std::string s((size_t)end, '\0');
+    rewind(rs.g_mtfout);
+    const size_t got = fread(&s[0], 1, s.size(), rs.g_mtfout);
+    s.resize(got);
+    fseek(rs.g_mtfout, 0, SEEK_END);
+    return s;
+  }
+};
+
+// A fresh run state that owns its patch table and working image, and frees
+// what the stages allocated into it. Create it before a ReportCapture.
+class SyntheticRun {
+ public:
+  explicit SyntheticRun(unsigned patches) : table_(patches) {
+    reset_run_state();
+    rs.g_test_pattern = table_.data();
+    rs.g_number_of_patches = patches;
+    rs.g_skew_avg = 0.000001;
+    rs.g_ppi_horz = rs.g_ppi_vert = 500;
+  }
+  ~SyntheticRun() {
+    for (TargetPatch& p : table_) {
+      free(p.hist_high);
+      free(p.hist_low);
+    }
+    free_density_groups();
+    free(rs.grey_reflectance_pairs);
+    free(rs.sort_reflectance);
+    if (rs.mtftmp) fclose(rs.mtftmp);
+    reset_run_state();
+  }
+  SyntheticRun(const SyntheticRun&) = delete;
+  SyntheticRun& operator=(const SyntheticRun&) = delete;
+
+  TargetPatch& patch(unsigned i) { return table_[i]; }
+
+  // An 8-bit (bits 8) or 16-bit (bits 16) working image filled with `gray`.
+  void make_image(unsigned width, unsigned height, int bits, int gray) {
+    rs.g_bytes_per_pixel = bits > 8 ? 2 : 1;
+    rs.g_max_pixel_value = (1 << bits) - 1;
+    rs.g_total_image_width = width;
+    rs.g_total_image_height = height;
+    pixels8_.assign(bits > 8 ? 0 : (size_t)width * height, (unsigned char)gray);
+    pixels16_.assign(bits > 8 ? (size_t)width * height : 0, (unsigned short)gray);
+    rs.g_image_array = bits > 8 ? (void*)pixels16_.data() : (void*)pixels8_.data();
+  }
+  void set_pixel(unsigned col, unsigned row, int gray) {
+    const size_t i = (size_t)row * rs.g_total_image_width + col;
+    if (rs.g_bytes_per_pixel == 2)
+      pixels16_[i] = (unsigned short)gray;
+    else
+      pixels8_[i] = (unsigned char)gray;
+  }
+  // Sets the axis-aligned measuring area of patch i to columns c0..c1 and
+  // rows r0..r1; its width (mm) is made wide enough for the row walker.
+  void set_area(unsigned i, int c0, int r0, int c1, int r1) {
+    TargetPatch& p = table_[i];
+    const int cols[4] = {c0, c1, c0, c1}, rows[4] = {r0, r0, r1, r1};
+    for (int k = 0; k < 4; k++) {
+      p.area_col[k] = cols[k];
+      p.area_row[k] = rows[k];
+    }
+    p.width = (c1 - c0 + 1.5) / (0.8 * rs.g_ppi_horz) * 25.4;
+    p.height = (r1 - r0 + 1.5) / (0.8 * rs.g_ppi_horz) * 25.4;
+  }
+
+ private:
+  std::vector<TargetPatch> table_;
+  std::vector<unsigned char> pixels8_;
+  std::vector<unsigned short> pixels16_;
+};
