@@ -43,8 +43,8 @@ static double find_phase(const int* profile, double W, double P, double h) {
 }
 
 short alias_and_peak(int patch, int* profile, unsigned short alias_count, int first_col,
-                     int last_col, int W, double alias_threshold, double period,
-                     double half_period, int first_row, int rows_summed) {
+                     int last_col, int W, double alias_threshold, double period, double half_period,
+                     int first_row, int rows_summed) {
   int o = 0;
   if (half_period > 0.95 && rs.g_test_pattern[patch].image_frequency >= alias_threshold)
     o = alias_test(profile, last_col - first_col, period);
@@ -66,13 +66,16 @@ short alias_and_peak(int patch, int* profile, unsigned short alias_count, int fi
 static double reflectance_of(double gray) {
   if (rs.g_bartarget && rs.g_nonlinear) bad_grey_check(1, gray);
   switch (rs.g_followcurve) {
-    case 5: return local_linear_interpolate_grey_to_reflectance(gray);
+    case 5:
+      return local_linear_interpolate_grey_to_reflectance(gray);
     case 6: {
       const double r = gray / rs.g_slope - rs.g_intercept / rs.g_slope;
       return r > 1 ? 1 : (r < 0 ? 0 : r);
     }
-    case 9: return compute_scurve_grey_to_reflectance(gray);
-    default: return compute_spline_grey_to_reflectance(gray);
+    case 9:
+      return compute_scurve_grey_to_reflectance(gray);
+    default:
+      return compute_spline_grey_to_reflectance(gray);
   }
 }
 
@@ -93,10 +96,10 @@ static void ensure_room_for_two() {
   const size_t n = (size_t)rs.limit_g_mod_array_cnt;
   rs.g_modulation_array =
       (double*)grown(rs.g_modulation_array, n * sizeof(double), "g_modulation_array");
-  rs.g_mod_peak_array = (unsigned short*)grown(rs.g_mod_peak_array, n * sizeof(unsigned short),
-                                               "g_mod_peak_array");
-  rs.g_mod_valley_array = (unsigned short*)grown(
-      rs.g_mod_valley_array, n * sizeof(unsigned short), "g_mod_valley_array");
+  rs.g_mod_peak_array =
+      (unsigned short*)grown(rs.g_mod_peak_array, n * sizeof(unsigned short), "g_mod_peak_array");
+  rs.g_mod_valley_array = (unsigned short*)grown(rs.g_mod_valley_array, n * sizeof(unsigned short),
+                                                 "g_mod_valley_array");
 }
 
 static void count_in(int* histogram, int gray) {
@@ -201,8 +204,9 @@ int compute_modulation(unsigned patch) {
   if (p.modulation == 0) {
     p.peak_mtf = p.avg_mtf = 0;
     char line[132];
-    snprintf(line, sizeof line, "Target modulation of the %.3f cy/mm patch is 0: its %s is shown as 0\n",
-             p.frequency, label);
+    snprintf(line, sizeof line,
+             "Target modulation of the %.3f cy/mm patch is 0: its %s is shown as 0\n", p.frequency,
+             label);
     put_problem(line, 0);
   } else {
     p.peak_mtf = p.peak_modulation / p.modulation;

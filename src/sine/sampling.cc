@@ -3,6 +3,9 @@
 // that the peak search turns into modulation samples.
 #include "sine/sampling.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -79,8 +82,8 @@ short next_ep_pair(int patch) {
   if (a >= 0) {
     if (r > rs.g_R4) return 0;
     left = r < rs.g_R3 ? rs.g_C1 - t * (r - rs.g_R1) : rs.g_C3 + (r - rs.g_R3) / t;
-    right = r < rs.g_R2 ? rs.g_C1 + (r - rs.g_R1) / t
-                        : rs.g_C1 + cos(a) * rs.g_l - (r - rs.g_R2) * t;
+    right =
+        r < rs.g_R2 ? rs.g_C1 + (r - rs.g_R1) / t : rs.g_C1 + cos(a) * rs.g_l - (r - rs.g_R2) * t;
     const int lc = edge_column(ceil(left)), rc = edge_column(floor(right));
     rs.g_lc = lc > rs.g_C3 ? lc : rs.g_C3;
     rs.g_rc = rc < rs.g_C2 ? rc : rs.g_C2;
@@ -88,9 +91,8 @@ short next_ep_pair(int patch) {
     if (r >= rs.g_R3) return 0;
     const double H = rs.g_test_pattern[patch].height / 25.4 * rs.g_ppi_horz * 0.8;
     left = r < rs.g_R1 ? rs.g_C1 - (rs.g_R1 - r) / t : rs.g_C1 - t * (r - rs.g_R1);
-    right = r < rs.g_R4
-                ? rs.g_C1 + cos(a) * rs.g_l - t * (r - rs.g_R2)
-                : rs.g_C1 - t * (r - rs.g_R1) - (H - (r - rs.g_R1) / cos(a)) / sin(a);
+    right = r < rs.g_R4 ? rs.g_C1 + cos(a) * rs.g_l - t * (r - rs.g_R2)
+                        : rs.g_C1 - t * (r - rs.g_R1) - (H - (r - rs.g_R1) / cos(a)) / sin(a);
     const int lc = edge_column(ceil(left)), rc = edge_column(floor(right));
     rs.g_lc = lc > rs.g_C1 ? lc : rs.g_C1;
     rs.g_rc = rc < rs.g_C4 ? rc : rs.g_C4;
@@ -108,8 +110,8 @@ static int row_array_data[kBufferSize];
 // The group of rows being summed into the profile buffer.
 struct Group {
   int first_row = 0, first_col = 0, last_col = 0, width = 0;
-  int rows = 0;          // rows summed so far (k)
-  int rows_in_buffer = 0;// rows of the last group begun, kept when it is abandoned
+  int rows = 0;            // rows summed so far (k)
+  int rows_in_buffer = 0;  // rows of the last group begun, kept when it is abandoned
 };
 
 // One pixel's contribution: its gray, or -1 when it lies outside the image
@@ -134,7 +136,8 @@ static void begin_group(Group& g, int n, int low, int high) {
   for (int i = 0; i < kLead; i++) row_array_data[i] = kGuard;
   for (int i = 1; i < kLead; i++) row_array_data[kLead + width + i] = kGuard;
   int* profile = row_array_data + kLead;
-  for (int i = 0; i <= width; i++) profile[i] = usable_gray((long)g.first_col + i, g.first_row, low, high);
+  for (int i = 0; i <= width; i++)
+    profile[i] = usable_gray((long)g.first_col + i, g.first_row, low, high);
 }
 
 static void add_row(const Group& g, int low, int high) {
@@ -150,16 +153,16 @@ static void add_row(const Group& g, int low, int high) {
 // What stays fixed while one patch is sampled.
 struct PatchScan {
   int patch;
-  int n;                 // rows averaged
+  int n;  // rows averaged
   double period, half_period, alias_threshold;
-  int low, high;         // usable gray range
+  int low, high;  // usable gray range
   unsigned short alias_count;
 };
 
 static void analyse(PatchScan& s, const Group& g, int rows) {
-  const short o = alias_and_peak(s.patch, row_array_data + kLead, s.alias_count, g.first_col,
-                                 g.last_col, g.width, s.alias_threshold, s.period, s.half_period,
-                                 g.first_row, rows);
+  const short o =
+      alias_and_peak(s.patch, row_array_data + kLead, s.alias_count, g.first_col, g.last_col,
+                     g.width, s.alias_threshold, s.period, s.half_period, g.first_row, rows);
   s.alias_count = (unsigned short)(s.alias_count + o);
 }
 
@@ -290,18 +293,28 @@ static void sample_patch(unsigned j, RunTally& run) {
   }
 }
 
+// The verbose aliasing text goes to "_MTF_TMP" in the working directory
+// until the aliasing report copies it and removes the file. It is never
+// opened through a symbolic link; when it cannot be created the aliasing
+// lines are simply not kept.
+static void open_aliasing_text() {
+  if (rs.mtftmp) fclose(rs.mtftmp);
+  rs.mtftmp = nullptr;
+  const int fd = open("_MTF_TMP", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+  if (fd < 0) return;
+  rs.mtftmp = fdopen(fd, "w");
+  if (!rs.mtftmp) close(fd);
+}
+
 void compute_sines() {
+  // A run in which no target data were read has nothing to measure.
+  if (!rs.g_test_pattern) return;
   for (int i = 0; i < kBufferSize; i++) row_array_data[i] = kGuard;
   RunTally run;
   run.frequency_label = rs.g_digital_camera ? "    image" : "effective";
   run.alias_threshold = 0.3 * rs.g_ppi_horz / 50.8;
   if (rs.g_digital_camera) run.alias_threshold *= rs.g_obj_img_scale;
-  if (rs.g_extended) {
-    // An unnamed temporary file: nothing is left in the working directory,
-    // and two runs in one folder cannot disturb each other.
-    if (rs.mtftmp) fclose(rs.mtftmp);
-    rs.mtftmp = tmpfile();
-  }
+  if (rs.g_extended) open_aliasing_text();
   for (unsigned j = 0; j < rs.g_number_of_patches; j++)
     if (rs.g_test_pattern[j].kind == 0) sample_patch(j, run);
 

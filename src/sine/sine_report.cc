@@ -38,12 +38,11 @@ void print_sine_data() {
       report_printf("%6.3f\t\tSampled Beyond Nyquist Frequency\n", p.frequency);
     } else if (p.kind == 0) {
       if (rs.g_print_average_mtf)
-        report_printf("%6.3f%12.3f%13.3f%15.3f%1c%14.3f%1c%14.3f\n", p.frequency,
-                      p.image_frequency, p.modulation, p.peak_mtf, p.alias_mark, p.avg_mtf,
-                      p.alias_mark, p.stat_sd);
+        report_printf("%6.3f%12.3f%13.3f%15.3f%1c%14.3f%1c%14.3f\n", p.frequency, p.image_frequency,
+                      p.modulation, p.peak_mtf, p.alias_mark, p.avg_mtf, p.alias_mark, p.stat_sd);
       else
-        report_printf("%6.3f%12.3f%13.3f%15.3f%1c\n", p.frequency, p.image_frequency,
-                      p.modulation, p.peak_mtf, p.alias_mark);
+        report_printf("%6.3f%12.3f%13.3f%15.3f%1c\n", p.frequency, p.image_frequency, p.modulation,
+                      p.peak_mtf, p.alias_mark);
     }
   }
   if (rs.g_printer)
@@ -96,7 +95,8 @@ int print_histo(unsigned patch) {
       }
       const int v = next_up(p.hist_low, valley);
       if (v >= 0) {
-        report_file_printf(v == p.valley_gray ? "\t\t%5d*%5d\n" : "\t\t%5d %5d\n", v, p.hist_low[v]);
+        report_file_printf(v == p.valley_gray ? "\t\t%5d*%5d\n" : "\t\t%5d %5d\n", v,
+                           p.hist_low[v]);
         valley = v + 1;
       } else {
         report_file_printf("\n");
@@ -118,6 +118,7 @@ static void release_histograms() {
 }
 
 void print_sine_stats() {
+  if (!rs.g_test_pattern) return;  // no target data were read in this run
   const char* freq = rs.g_digital_camera ? "    image" : "effective";
   report_file_printf("\n\n\n\tSINE PATCHES: IMAGE GRAY LEVEL STATISTICS\n\n");
   report_file_printf("* Sine peak & adjacent valley selected for Peak MTF\n\n");
@@ -132,10 +133,5 @@ void print_sine_stats() {
     print_histo(i);
   }
   alias_write_report();
-  // The temporary aliasing text ends with this report.
-  if (rs.mtftmp) {
-    fclose(rs.mtftmp);
-    rs.mtftmp = nullptr;
-  }
   release_histograms();
 }

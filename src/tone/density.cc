@@ -37,6 +37,8 @@ static void fill_histogram(int patch, std::vector<int>& histogram) {
 }
 
 void compute_densities(unsigned white, unsigned black) {
+  // A run in which no target data were read has nothing to measure.
+  if (!rs.g_test_pattern) return;
   if (rs.g_max_pixel_value < 1) {
     fprintf(stderr, "mtf: no gray range to measure density patches (maximum gray %d)\n",
             rs.g_max_pixel_value);
@@ -68,8 +70,10 @@ static void record_empty_patch(TargetPatch& p, unsigned patch, unsigned white, u
   p.kind = kEmptyDensityPatch;
   if (patch == white) rs.g_high_throw_out = rs.g_max_pixel_value;
   if (patch == black) rs.g_low_throw_out = 0;
-  report_printf("\nWARNING: Density patch %s has no usable pixel in the image;"
-                " it is left out of the tone curve.\n", p.name);
+  report_printf(
+      "\nWARNING: Density patch %s has no usable pixel in the image;"
+      " it is left out of the tone curve.\n",
+      p.name);
 }
 
 // Removes `remove` pixels from the histogram walking from `from` toward
@@ -221,6 +225,7 @@ void fold_equal_densities(int measured) {
 }
 
 void test_for_image_polarity(unsigned white) {
+  if (!rs.g_test_pattern) return;
   unsigned brightest = 0;
   double best = 0.0;
   for (unsigned i = 0; i < rs.g_number_of_patches; i++) {

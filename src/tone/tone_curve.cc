@@ -37,13 +37,15 @@ void regress() {
   // Without two distinct reflectances, or with grays that do not vary, no
   // line maps gray to reflectance and every later figure would be meaningless.
   if (n < 2 || !(rmax > rmin)) {
-    report_printf("ERROR: The density patches give fewer than two distinct densities; "
-                  "no tone curve can be fitted.\n");
+    report_printf(
+        "ERROR: The density patches give fewer than two distinct densities; "
+        "no tone curve can be fitted.\n");
     mtfexit(-1);
   }
   if (!std::isfinite(rs.g_slope) || rs.g_slope == 0) {
-    report_printf("ERROR: All density patches show the same image gray; no tone curve can be "
-                  "fitted. Check the corner points.\n");
+    report_printf(
+        "ERROR: All density patches show the same image gray; no tone curve can be "
+        "fitted. Check the corner points.\n");
     mtfexit(-1);
   }
   // Rounding can make the explained variance of a near-flat fit slightly negative.
@@ -110,10 +112,14 @@ static double clamp_unit(double r) { return r > 1 ? 1 : (r < 0 ? 0 : r); }
 
 double GreyToReflectance(double gray) {
   switch (rs.g_followcurve) {
-    case 5: return local_linear_interpolate_grey_to_reflectance(gray);
-    case 6: return clamp_unit(gray / rs.g_slope - rs.g_intercept / rs.g_slope);
-    case 9: return compute_scurve_grey_to_reflectance(gray);
-    default: return compute_spline_grey_to_reflectance(gray);
+    case 5:
+      return local_linear_interpolate_grey_to_reflectance(gray);
+    case 6:
+      return clamp_unit(gray / rs.g_slope - rs.g_intercept / rs.g_slope);
+    case 9:
+      return compute_scurve_grey_to_reflectance(gray);
+    default:
+      return compute_spline_grey_to_reflectance(gray);
   }
 }
 

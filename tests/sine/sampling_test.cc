@@ -3,11 +3,15 @@
 #include "sine/sampling.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
+#include "e2e/harness.h"
 #include "run_state_support.h"
+#include "sine/sine_report.h"
 #include "target/geometry.h"
 
 namespace {
@@ -20,21 +24,21 @@ TEST(RowsAveraged, PowerLawCappedAtATenthOfTheResolution) {
     int want;
   };
   for (const Case& c : {
-           Case{500, 0.5, 0.8, 12},   // 5.9970579 * 0.5^-1.015904 = 12.13
-           Case{500, 0.5, 1.5, 6},    // 2.8639964 * 0.5^-1.029771 = 5.84
-           Case{500, 0.5, 2.5, 4},    // 3.81
-           Case{500, 0.5, 4.0, 2},    // 2.17
-           Case{500, 0.5, 6.0, 1},    // every group a single row from 5 degrees
-           Case{25, 0.01, 0.0, 2},    // cap 2.5: ties to even
-           Case{35, 0.01, 0.0, 4},    // cap 3.5: ties to even
-           Case{500, 4.0, 4.0, 1},    // h = 0.24 rounds to 0, at least 1
-           Case{300, 0.001, 0.0, 30}, // cap 30
+           Case{500, 0.5, 0.8, 12},    // 5.9970579 * 0.5^-1.015904 = 12.13
+           Case{500, 0.5, 1.5, 6},     // 2.8639964 * 0.5^-1.029771 = 5.84
+           Case{500, 0.5, 2.5, 4},     // 3.81
+           Case{500, 0.5, 4.0, 2},     // 2.17
+           Case{500, 0.5, 6.0, 1},     // every group a single row from 5 degrees
+           Case{25, 0.01, 0.0, 2},     // cap 2.5: ties to even
+           Case{35, 0.01, 0.0, 4},     // cap 3.5: ties to even
+           Case{500, 4.0, 4.0, 1},     // h = 0.24 rounds to 0, at least 1
+           Case{300, 0.001, 0.0, 30},  // cap 30
        }) {
     SCOPED_TRACE(testing::Message() << c.ppi << " ppi, x " << c.x << ", " << c.skew_degrees);
     const double nyquist = c.ppi / 50.8;
-    EXPECT_EQ(determine_number_of_rows_averaged(c.ppi, nyquist, c.x * nyquist,
-                                                c.skew_degrees * kDegree),
-              c.want);
+    EXPECT_EQ(
+        determine_number_of_rows_averaged(c.ppi, nyquist, c.x * nyquist, c.skew_degrees * kDegree),
+        c.want);
   }
 }
 
@@ -209,21 +213,31 @@ TEST_F(SineImage, HalfPeriodBelowTheLimitIsMarkedBeyondNyquist) {
   }
 }
 
-TEST_F(SineImage, VerboseModeWritesTheTargetFrequencyLine) {
+TEST_F(SineImage, VerboseAliasingTextReachesTheReportAndLeavesNoFile) {
   make(200, 40, 10, 5, 170, 34);
   rs.g_extended = 1;
+  ScratchDir dir;
+  char* cwd = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
   ReportCapture report;
   compute_sines();
-  ASSERT_NE(rs.mtftmp, nullptr);
-  rewind(rs.mtftmp);
-  char line[200] = "";
-  ASSERT_NE(fgets(line, sizeof line, rs.mtftmp), nullptr);
-  ASSERT_NE(fgets(line, sizeof line, rs.mtftmp), nullptr);
-  EXPECT_STREQ(line, "Tgt cy/mm: 2.460630     effective cy/mm = 2.460630\n");
   // Every sample's grays are counted in the patch's histograms.
   ASSERT_NE(run_.patch(1).hist_high, nullptr);
   EXPECT_GT(run_.patch(1).hist_high[192], 0);
   EXPECT_EQ(run_.patch(1).hist_high[192], run_.patch(1).hist_low[64]);
+  print_sine_stats();
+  const bool left_behind = access("_MTF_TMP", F_OK) == 0;
+  EXPECT_EQ(chdir(cwd), 0);
+  free(cwd);
+  EXPECT_FALSE(left_behind);
+  const std::string text = report.text();
+  const size_t aliasing = text.find("\nALIASING REPORT\n");
+  ASSERT_NE(aliasing, std::string::npos) << text;
+  EXPECT_NE(
+      text.find("\nTgt cy/mm: 2.460630     effective cy/mm = 2.460630\n\n\nAliasing Summary\n",
+                aliasing),
+      std::string::npos)
+      << text;
 }
 
 }  // namespace

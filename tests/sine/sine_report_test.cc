@@ -76,9 +76,9 @@ TEST(SpecCheck, ReportsPeakOutsideTheLimits) {
     bool printer;
     int want;
   };
-  for (const Case& c : {Case{0.500, 0, false, 1}, Case{0.52, 0, false, 0}, Case{1.06, 0, false, 1},
-                        Case{0.5, 3.1, false, 0}, Case{0.5, -2.9, false, 1},
-                        Case{0.5, 0, true, 0}}) {
+  for (const Case& c :
+       {Case{0.500, 0, false, 1}, Case{0.52, 0, false, 0}, Case{1.06, 0, false, 1},
+        Case{0.5, 3.1, false, 0}, Case{0.5, -2.9, false, 1}, Case{0.5, 0, true, 0}}) {
     SCOPED_TRACE(testing::Message() << c.peak << " " << c.skew_degrees << " " << c.printer);
     SyntheticRun run(1);
     rs.g_target_res = 500;

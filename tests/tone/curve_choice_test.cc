@@ -145,9 +145,9 @@ TEST_F(CurveChoice, PiecewiseLinearWarnsAboutNonMonotoneData) {
     EXPECT_EQ(rs.g_followcurve, 5);
     EXPECT_EQ(label_line(text), "Piecewise Linear Interp. (user selected)");
     const bool warned =
-        text.find("\nWARNING: MeasImgGray vs. TgtReflectance data is not monotonic and this\n"
-                  "erratic data is not smoothed by piecewise linear interp.\n") !=
-        std::string::npos;
+        text.find(
+            "\nWARNING: MeasImgGray vs. TgtReflectance data is not monotonic and this\n"
+            "erratic data is not smoothed by piecewise linear interp.\n") != std::string::npos;
     EXPECT_EQ(warned, monotone == 0);
   }
 }
@@ -173,8 +173,9 @@ TEST_F(CurveChoice, FailedSCurveEndsTheRunAfterTheTable) {
   rs.g_user_requestcurve = 8;
   ReportCapture report;
   EXPECT_EXIT(choose_tone_curve(), testing::ExitedWithCode(255), "");
-  EXPECT_NE(report.text().find("ImgGray-to-TgtReflect curve used: Smoothed Spline (user selected)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      report.text().find("ImgGray-to-TgtReflect curve used: Smoothed Spline (user selected)\n"),
+      std::string::npos)
       << report.text();
 }
 

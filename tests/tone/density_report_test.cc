@@ -61,13 +61,14 @@ TEST_F(DensityReport, TableRowsLabelAndGroup) {
   const double r2 = run_.patch(2).reflectance, lin2 = r2 * 200 + 20;
   snprintf(row2, sizeof row2, "LONGNAM  1.200%9.3f%12.3f%11.3f%11.3f%10.3f\n", r2, 30.0, 30.25,
            lin2, 30.0 - lin2);
-  const std::string want = std::string("\n") +
-                           "Density   Tgt     Tgt       Meas.     SmthSpline   LinReg    LinReg\n"
-                           "Patch   Density   Reflect   ImgGray   ImgGray      ImgGray   Error\n" +
-                           row0 + row2 +
-                           "ImgGray-to-TgtReflect curve used: Linear Regression (program selected)\n"
-                           "AVG=avg of EquiDensityPatches: D0 D1      MeasImgGray,TgtDensity pairs:\n"
-                           "    210.000, 0.050    200.000, 0.070\n";
+  const std::string want =
+      std::string("\n") +
+      "Density   Tgt     Tgt       Meas.     SmthSpline   LinReg    LinReg\n"
+      "Patch   Density   Reflect   ImgGray   ImgGray      ImgGray   Error\n" +
+      row0 + row2 +
+      "ImgGray-to-TgtReflect curve used: Linear Regression (program selected)\n"
+      "AVG=avg of EquiDensityPatches: D0 D1      MeasImgGray,TgtDensity pairs:\n"
+      "    210.000, 0.050    200.000, 0.070\n";
   EXPECT_EQ(report.text(), want);
 }
 
@@ -79,9 +80,9 @@ TEST_F(DensityReport, AppendixFProblemForLargeRegressionError) {
     bool problem;
   };
   const double lin = run_.patch(2).avg_reflectance * 200 + 20;
-  for (const Case& c : {Case{1, 1, lin + 8.0, true}, Case{1, 1, lin - 8.0, true},
-                        Case{1, 1, lin + 7.65, false}, Case{1, 2, lin + 8.0, false},
-                        Case{0, 1, lin + 8.0, false}}) {
+  for (const Case& c :
+       {Case{1, 1, lin + 8.0, true}, Case{1, 1, lin - 8.0, true}, Case{1, 1, lin + 7.65, false},
+        Case{1, 2, lin + 8.0, false}, Case{0, 1, lin + 8.0, false}}) {
     SCOPED_TRACE(c.gray - lin);
     rs.g_problem_count = 0;
     rs.g_IQS_problem_count = 0;

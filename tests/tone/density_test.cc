@@ -120,9 +120,15 @@ TEST(DensityFolding, GroupSurvivalRule) {
       {"one group of two stays", {0.1, 0.12, 0.5, 0.9, 1.3}, 4, 1, 0},
       {"two groups of two both dissolve", {0.1, 0.12, 0.5, 0.52, 1.3}, 5, 0, -1},
       {"the group of four stays beside one of three",
-       {0.1, 0.11, 0.12, 0.13, 0.6, 0.61, 0.62, 1.4}, 5, 1, 0},
+       {0.1, 0.11, 0.12, 0.13, 0.6, 0.61, 0.62, 1.4},
+       5,
+       1,
+       0},
       {"two groups of four both dissolve",
-       {0.1, 0.11, 0.12, 0.13, 0.6, 0.61, 0.62, 0.63}, 8, 0, -1},
+       {0.1, 0.11, 0.12, 0.13, 0.6, 0.61, 0.62, 0.63},
+       8,
+       0,
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,7 +194,7 @@ TEST(DensityMeasurement, ClippedPixelsCountOnlyInTheExtremePatches) {
   EXPECT_EQ(run.patch(0).gray_min, 0);
   EXPECT_EQ(run.patch(1).gray_min, 120);
   EXPECT_EQ(run.patch(1).gray_max, 120);
-  EXPECT_EQ(run.patch(1).kept_count + run.patch(1).stat_count, 97);  // 98 pixels, int(31.36)
+  EXPECT_EQ(run.patch(1).kept_count + run.patch(1).stat_count, 97);   // 98 pixels, int(31.36)
   EXPECT_EQ(run.patch(2).kept_count + run.patch(2).stat_count, 100);  // all 100 pixels count
   EXPECT_EQ(rs.g_high_throw_out, 255.0);
   EXPECT_EQ(rs.g_low_throw_out, 20.0);
@@ -226,8 +232,8 @@ TEST(ImagePolarity, WarnsWhenTheWhitePatchIsNotTheBrightest) {
     int reordered;
     bool warn;
   };
-  for (const Case& c : {Case{200, 0, false}, Case{100, 0, true}, Case{100, 1, true},
-                        Case{150, 1, false}}) {
+  for (const Case& c :
+       {Case{200, 0, false}, Case{100, 0, true}, Case{100, 1, true}, Case{150, 1, false}}) {
     SCOPED_TRACE(c.white_gray);
     SyntheticRun run(3);
     ReportCapture report;

@@ -4,11 +4,11 @@
 #pragma once
 
 struct FakeFits {
-  double scurve_result = 1.0;   // what scurve_fit returns (F)
-  int spline_proposal = 7;      // what smooth_spline returns
-  double spline_criterion = 0;  // P
-  int monotone = 1;             // monotonicity flag of smooth_spline
-  bool inversion_fails = false; // invert_spline switches to the S-curve
+  double scurve_result = 1.0;    // what scurve_fit returns (F)
+  int spline_proposal = 7;       // what smooth_spline returns
+  double spline_criterion = 0;   // P
+  int monotone = 1;              // monotonicity flag of smooth_spline
+  bool inversion_fails = false;  // invert_spline switches to the S-curve
   int scurve_calls = 0, spline_calls = 0, invert_calls = 0;
 };
 
