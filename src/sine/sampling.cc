@@ -3,9 +3,6 @@
 // that the peak search turns into modulation samples.
 #include "sine/sampling.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -293,17 +290,13 @@ static void sample_patch(unsigned j, RunTally& run) {
   }
 }
 
-// The verbose aliasing text goes to "_MTF_TMP" in the working directory
-// until the aliasing report copies it and removes the file. It is never
-// opened through a symbolic link; when it cannot be created the aliasing
-// lines are simply not kept.
+// The verbose aliasing text is kept in an anonymous temporary file: nothing
+// appears in the working directory, two runs in one folder cannot disturb
+// each other, and the aliasing report deletes it by closing it. When it
+// cannot be created the aliasing lines are simply not kept.
 static void open_aliasing_text() {
   if (rs.mtftmp) fclose(rs.mtftmp);
-  rs.mtftmp = nullptr;
-  const int fd = open("_MTF_TMP", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-  if (fd < 0) return;
-  rs.mtftmp = fdopen(fd, "w");
-  if (!rs.mtftmp) close(fd);
+  rs.mtftmp = tmpfile();
 }
 
 void compute_sines() {
