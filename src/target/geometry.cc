@@ -182,12 +182,6 @@ void internal_to_external_corners(short orientation) {
   }
 }
 
-// Orientation code of a bar target from the operator's direction and rotation.
-static short bar_target_orientation() {
-  if (rs.g_scan_orient == 0) return (rs.g_upright == 0 || rs.g_upright == 90) ? 3 : 1;
-  return (rs.g_upright == 0 || rs.g_upright == -90) ? 0 : 2;
-}
-
 static void save_original_corners() {
   rs.g_orig_test_pattern_xul = rs.g_test_pattern_xul,
   rs.g_orig_test_pattern_yul = rs.g_test_pattern_yul;

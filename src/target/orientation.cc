@@ -1,6 +1,6 @@
-// The orientation test of sine targets: the white patch is looked for where
-// each of the two remaining ways of lying would put it, and the brighter
-// place decides.
+// How the target lies in the scan. Sine targets: the white patch is looked
+// for where each of the two remaining ways of lying would put it, and the
+// brighter place decides. Bar targets: the operator's direction and rotation.
 #include "target/orientation.h"
 
 #include <tiffio.h>
@@ -17,6 +17,11 @@
 
 static constexpr double kPi = 3.14159265358979323846;
 static constexpr double kMmPerInch = 25.4;
+
+short bar_target_orientation() {
+  if (rs.g_scan_orient == 0) return (rs.g_upright == 0 || rs.g_upright == 90) ? 3 : 1;
+  return (rs.g_upright == 0 || rs.g_upright == -90) ? 0 : 2;
+}
 
 void do_white_patch(unsigned char* buf, TIFF* tif, double* sum, unsigned* count, short first_row,
                     short end_row, short first_col, short last_col) {

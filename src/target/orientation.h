@@ -1,4 +1,5 @@
-// Deciding how a sine target lies in the scan from where its white patch is.
+// Deciding how the target lies in the scan: for a sine target from where its
+// white patch is, for a bar target from the operator's answers.
 #pragma once
 
 typedef struct tiff TIFF;
@@ -8,6 +9,10 @@ typedef struct tiff TIFF;
 // predicted white-patch square is brighter wins; a square wholly outside the
 // scan loses. Reads scan rows from the file; tif is null for PGM and raw.
 short get_orientation(TIFF* tif, unsigned white);
+
+// Orientation code of a bar target from the operator's direction
+// (rs.g_scan_orient) and rotation (rs.g_upright, degrees).
+short bar_target_orientation();
 
 // Adds every value of scan rows [first_row, end_row) and columns
 // [first_col, last_col] that lies inside the scan to *sum, counting them in
