@@ -9,6 +9,29 @@
 #include <string>
 
 #include "e2e/harness.h"
+#include "e2e/test_images.h"
+
+// The operator's inputs of one run: an 8 x 6 gray TIFF and a small sine
+// target data file in `folder`, and the answers that name them, give the
+// three corners and the direction.
+static const char kAnswers[] = "img.tif\ntarget.txt\n10 20\n30,40\n50 60\nh\n";
+
+static void write_inputs(const std::string& folder) {
+  EXPECT_TRUE(write_tiff(folder + "/img.tif", TiffSpec{}));
+  const std::string data =
+      "SN-E2E\n3\n60\n40\n"
+      "w\nd\n0\n0\n10\n10\n0.1\n"
+      "k\nd\n50\n30\n10\n10\n1.5\n"
+      "s\ns\n15\n5\n30\n10\n0.5\n2\n";
+  FILE* f = fopen((folder + "/target.txt").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(data.c_str(), f);
+  fclose(f);
+}
+
+static std::string run_input(const std::string& options, const std::string& then) {
+  return options + kAnswers + then;
+}
 
 // The date in the header line changes from run to run.
 static std::string mask_dates(const std::string& text) {
@@ -29,19 +52,19 @@ static const std::string kStars(80, '*');
 // section, end of report.
 static std::string empty_report(const std::string& problem_section) {
   return "<date>\tv6.6\n"
-         "Target Serial Number is:\t\n"
-         "Image input file name = \t\n"
-         "Data input file name = \t\t\n"
+         "Target Serial Number is:\tSN-E2E\n"
+         "Image input file name = \timg.tif\n"
+         "Data input file name = \t\ttarget.txt\n"
          "\nInput coordinates of inner corners of target image:\n"
-         "Upper Left Col =\t\t0\tUpper Left Row =\t0\n"
-         "Upper Right Col =\t\t0\tUpper Right Row =\t0\n"
-         "Lower Left Col =\t\t0\tLower Left Row =\t0\n"
-         "\nInput image columns = 0, rows = 0\n"
+         "Upper Left Col =\t\t10\tUpper Left Row =\t20\n"
+         "Upper Right Col =\t\t30\tUpper Right Row =\t40\n"
+         "Lower Left Col =\t\t50\tLower Left Row =\t60\n"
+         "\nInput image columns = 8, rows = 6\n"
          "MTF direction = \tHorizontal\n"
          "Scanner resolution (pixels per inch):\tHORZ = 0.000\tVERT = 0.000\n"
          "Target Skew Angle:  HORZ = 0.000  VERT = 0.000   |avg.skew| = 0.000 degrees\n"
          "\n" +
-         problem_section + "\n         End of Report for \n" + kStars + "\n\n\n";
+         problem_section + "\n         End of Report for img.tif\n" + kStars + "\n\n\n";
 }
 
 static const char kMenu[] =
@@ -60,22 +83,25 @@ static const char kMenu[] =
 
 TEST(RunFrame, EmptyReportOnStandardOutputAndInReportFile) {
   ScratchDir dir;
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\nn\n");
+  write_inputs(dir.path());
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, run_input("\n", "n\n"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(mask_dates(r.out),
             empty_report("\nNo spec check applied.\nNo problems encountered.\n\n"));
   EXPECT_EQ(r.report, r.out) << "a first report starts the file without a blank line";
   EXPECT_EQ(r.err.rfind("\n\n\n\n********", 0), 0u) << "the banner comes first";
-  EXPECT_NE(
-      r.err.find(std::string("**\n\n\n\n\n\n\n") + kMenu + "\nProcess another image [y/n]?\t\n\n"),
-      std::string::npos)
+  EXPECT_NE(r.err.find(std::string("**\n\n\n\n\n\n\n") + kMenu + "\n\n Enter image filename:"),
+            std::string::npos)
       << r.err;
+  const std::string question = "\nProcess another image [y/n]?\t\n\n";
+  EXPECT_EQ(r.err.substr(r.err.size() - question.size()), question);
   EXPECT_EQ(r.err.find("Program ended."), std::string::npos) << "only without arguments";
 }
 
 TEST(RunFrame, FrameLinesOfTheOptions) {
   ScratchDir dir;
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "fej\nn\n");
+  write_inputs(dir.path());
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, run_input("fej\n", "n\n"));
   EXPECT_EQ(r.status, 1);
   const std::string frame =
       "\nNOTE: Original image polarity was reversed by user request.\n"
@@ -84,22 +110,33 @@ TEST(RunFrame, FrameLinesOfTheOptions) {
       "\n\nEXTENDED output printed to MTFOUT file includes:\n\tSine Patch data\n"
       "\tAliasing data\n\tAliasing summary\n\tDensity Patch data\n\tGray-to-Reflectance curve\n\n";
   EXPECT_EQ(mask_dates(r.out), empty_report(frame + extended));
-  EXPECT_EQ(mask_dates(r.report), empty_report(frame))
+  // The file has the gray-to-reflectance table of the 8-bit image instead;
+  // its values belong to the tone curve, here only its lines are counted.
+  static const std::regex value_line("[0-9]+\t\t[^\n]*\n");
+  const std::string report = mask_dates(r.report);
+  EXPECT_EQ(std::regex_replace(report, value_line, ""),
+            empty_report(frame + "\nGray     \tReflectance\n\n"))
       << "the list of extended output is not in the file";
+  EXPECT_EQ(std::distance(std::sregex_iterator(report.begin(), report.end(), value_line),
+                          std::sregex_iterator()),
+            256);
 }
 
 TEST(RunFrame, SuccessiveReportsAreSeparatedByOneBlankLine) {
   ScratchDir dir;
-  const RunResult first = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\nn\n");
+  write_inputs(dir.path());
+  const RunResult first = run_program_in(dir.path(), MTF_BINARY, {"x"}, run_input("\n", "n\n"));
   EXPECT_EQ(first.status, 1);
-  const RunResult second = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\nn\n");
+  const RunResult second = run_program_in(dir.path(), MTF_BINARY, {"x"}, run_input("\n", "n\n"));
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(mask_dates(second.report), mask_dates(first.report + "\n" + first.report));
 }
 
 TEST(RunFrame, OnlyYOrCapitalYProcessesAnotherImage) {
   ScratchDir dir;
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\ny\nY\nyes\ny\n");
+  write_inputs(dir.path());
+  const std::string input = run_input("\n", "y\n") + kAnswers + "Y\n" + kAnswers + "yes\ny\n";
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, input);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(count_of(r.out, "End of Report for"), 3u);
   EXPECT_EQ(count_of(r.err, "Process another image [y/n]?"), 3u);
@@ -147,7 +184,8 @@ TEST(RunFrame, OptionErrorsEndBeforeAnyReport) {
 
 TEST(RunFrame, HelpOptionPrintsNoticesAndTheRunGoesOn) {
   ScratchDir dir;
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "r\nn\n");
+  write_inputs(dir.path());
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, run_input("r\n", "n\n"));
   EXPECT_EQ(r.status, 1);
   const size_t notice = r.err.find("DATA RIGHTS NOTICE");
   const size_t help = r.err.find("*************** HELP ***************\n");
@@ -222,7 +260,8 @@ static std::string link_program_into(const ScratchDir& dir, const std::string& f
 TEST(RunFrame, WithoutArgumentsTheReportGoesBesideTheProgram) {
   ScratchDir dir;
   const std::string bin = link_program_into(dir, "bin");
-  const RunResult r = run_program_in(dir.path(), bin + "/mtf", {}, "\nn\n");
+  write_inputs(bin);
+  const RunResult r = run_program_in(dir.path(), bin + "/mtf", {}, run_input("\n", "n\n"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(access((bin + "/MTFOUT.txt").c_str(), F_OK), 0);
   EXPECT_EQ(r.report, "") << "nothing in the folder the program was started from";
@@ -234,10 +273,12 @@ TEST(RunFrame, WithoutArgumentsTheReportGoesBesideTheProgram) {
 TEST(RunFrame, ArgumentsBelowTheStreamlinedCountAreIgnored) {
   ScratchDir dir;
   const std::string bin = link_program_into(dir, "bin");
-  const RunResult r = run_program_in(dir.path(), bin + "/mtf", {"a", "b", "1", "2"}, "\nn\n");
+  write_inputs(dir.path());
+  const RunResult r =
+      run_program_in(dir.path(), bin + "/mtf", {"a", "b", "1", "2"}, run_input("\n", "n\n"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(access((bin + "/MTFOUT.txt").c_str(), F_OK), -1);
-  EXPECT_NE(r.report.find("Image input file name = \t\n"), std::string::npos) << r.report;
+  EXPECT_NE(r.report.find("Image input file name = \timg.tif\n"), std::string::npos) << r.report;
 }
 
 TEST(RunFrame, UnwritableWorkingDirectoryEndsWithStatusOne) {

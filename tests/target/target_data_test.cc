@@ -138,6 +138,29 @@ TEST_F(TargetDataTest, FourMarkedCornersAreTheOnlyCandidates) {
   EXPECT_EQ(rs.g_test_pattern[0].kind, 1);
 }
 
+TEST_F(TargetDataTest, PatchesBeyondTheStatedSizeAddThreeProblemLines) {
+  // The white patch sits 0.0005 mm or 0.002 mm past the 60 mm width; the sine
+  // patch at a negative x is left out of the left edge.
+  for (double beyond : {0.0005, 0.002}) {
+    SCOPED_TRACE(beyond);
+    reset_run_state();
+    read("SN\n3\n60\n40\n" + block("w", "d", 50 + beyond, 0, 10, 10, "0.1\n") +
+         density("k", 0, 30, 1.5) + sine("s", -5, 10, 0.5, 1));
+    free(rs.g_test_pattern);
+    rs.g_test_pattern = nullptr;
+    if (beyond < 0.001) {
+      EXPECT_EQ(rs.g_problem_count, 0);
+      continue;
+    }
+    ASSERT_EQ(rs.g_problem_count, 3);
+    EXPECT_STREQ(rs.g_problems[0], "Target data file:\n");
+    EXPECT_STREQ(rs.g_problems[1],
+                 "  Measurements from patches (60.002 = width, 40 = height) exceeds\n");
+    EXPECT_STREQ(rs.g_problems[2], "  stated target width x target height = 60 x 40\n\n");
+    EXPECT_EQ(rs.g_problem_type[1], 0);
+  }
+}
+
 TEST_F(TargetDataTest, EqualDensitiesKeepTheEarlierPatch) {
   read("SN\n3\n60\n40\n" + density("a", 0, 0, 0.2) + density("b", 10, 0, 0.2) +
        density("c", 20, 0, 0.9));

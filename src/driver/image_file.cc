@@ -1,0 +1,220 @@
+// Opening the image file and deciding its kind: TIFF through libtiff, binary
+// PGM by its header, raw with the operator's geometry; and the checks that
+// refuse images the measurement cannot use.
+#include "driver/image_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "driver/answers.h"
+#include "driver/mtfexit.h"
+#include "driver/report_output.h"
+#include "driver/run_state.h"
+
+namespace {
+
+constexpr unsigned kMaxImageSide = 32767;  // rows and columns are 16-bit signed later on
+constexpr long kNumberCap = 1000000000;    // header numbers stop growing here
+
+struct PgmHeader {
+  long cols = 0, rows = 0, maxval = 0;
+  long data_offset = 0;  // byte where the pixel data begin
+};
+
+}  // namespace
+
+// A name whose last "." begins ".pgm" or ".PGM" is not tried as TIFF.
+static bool named_pgm(const char* name) {
+  const char* last_dot = strrchr(name, '.');
+  if (!last_dot) return false;
+  return strstr(name, ".pgm") == last_dot || strstr(name, ".PGM") == last_dot;
+}
+
+// A header number: white space and comments (from '#' to the end of the
+// line) before it are passed over; the digits must end in white space, a
+// comment or the end of the file.
+static bool pgm_number(FILE* fp, long* value) {
+  int c;
+  while ((c = getc(fp)) != EOF) {
+    if (c == '#') {
+      while ((c = getc(fp)) != EOF && c != '\n') {
+      }
+    } else if (!isspace(c)) {
+      break;
+    }
+  }
+  if (c == EOF || !isdigit(c)) return false;
+  long v = 0;
+  for (; c != EOF && isdigit(c); c = getc(fp))
+    if (v < kNumberCap) v = v * 10 + (c - '0');
+  if (c != EOF && !isspace(c) && c != '#') return false;
+  if (c != EOF) ungetc(c, fp);
+  *value = v;
+  return true;
+}
+
+// The pixel data follow the line of the maximum gray value when nothing but
+// blanks stand after it on that line; otherwise they follow the single white
+// space character after it.
+static long pgm_data_offset(FILE* fp) {
+  const long after_maxval = ftell(fp);
+  int c = getc(fp);
+  if (c == EOF) return after_maxval;
+  long pos = after_maxval + 1;
+  if (c == '\n') return pos;
+  while ((c = getc(fp)) == ' ' || c == '\t' || c == '\r') pos++;
+  return c == '\n' ? pos + 1 : after_maxval + 1;
+}
+
+// Reads a binary PGM header: lines beginning with '#' may come first, then
+// the magic "P5", width, height and maximum gray value as white-space
+// separated numbers with comments between them. False when the file is no
+// PGM, including a header cut off or broken before its maximum gray value.
+static bool read_pgm_header(const char* name, PgmHeader* h) {
+  FILE* fp = fopen(name, "rb");
+  if (!fp) return false;
+  int c;
+  while ((c = getc(fp)) == '#') {
+    while ((c = getc(fp)) != EOF && c != '\n') {
+    }
+  }
+  const bool pgm = c == 'P' && getc(fp) == '5' && pgm_number(fp, &h->cols) &&
+                   pgm_number(fp, &h->rows) && pgm_number(fp, &h->maxval);
+  if (pgm) h->data_offset = pgm_data_offset(fp);
+  fclose(fp);
+  return pgm;
+}
+
+// An image the measurement cannot use: the reason on both outputs, status -1.
+[[noreturn]] static void refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+static void refuse(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  std::vector<char> text((size_t)vsnprintf(nullptr, 0, format, args) + 1);
+  vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  va_end(args);
+  report_printf("%s", text.data());
+  mtfexit(-1);
+}
+
+static void use_pgm_header(const char* name, const PgmHeader& h) {
+  if (h.maxval > 255)
+    refuse(
+        "ERROR: %s: PGM with maximum gray value %ld; only 8-bit PGM images (maximum 255) "
+        "can be measured.\n",
+        name, h.maxval);
+  rs.g_scan_cols = (unsigned)h.cols;
+  rs.g_scan_rows = (unsigned)h.rows;
+  rs.g_bps = 8;
+  rs.g_scan_header = (unsigned)h.data_offset;
+  rs.g_pgm = 1;
+  rs.g_photometric = 1;
+}
+
+bool open_image_file(const char* name, TIFF** tif) {
+  rs.g_pgm = 0;
+  rs.g_scan_header = 0;
+  if (!named_pgm(name)) *tif = TIFFOpen(name, "r");
+  if (*tif) return true;
+
+  PgmHeader header;
+  const bool pgm = read_pgm_header(name, &header);
+  int fd = open(name, O_RDONLY);
+  int error = errno;
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    error = EISDIR;
+  }
+  if (fd < 0) {
+    fprintf(stderr, "\nCould not open %s\n", name);
+    fprintf(stderr, "%s\n\n", strerror(error));
+    return false;
+  }
+  rs.g_scan_image_file_id = fd;
+  if (pgm) use_pgm_header(name, header);
+  return true;
+}
+
+// The TIFF checks in their fixed order, then the ones that keep colour,
+// palette and tiled images away from the strip reader.
+static void check_tiff(const char* name, TIFF* tif) {
+  uint32_t width = 0, height = 0;
+  uint16_t bps = 8, compression = COMPRESSION_NONE, photometric = PHOTOMETRIC_MINISBLACK;
+  uint16_t sample_format = SAMPLEFORMAT_UINT, samples = 1;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+  rs.g_scan_cols = width;
+  rs.g_scan_rows = height;
+  rs.g_bps = bps;
+  if (compression != COMPRESSION_NONE && compression != COMPRESSION_LZW &&
+      compression != COMPRESSION_ADOBE_DEFLATE && compression != COMPRESSION_PACKBITS) {
+    report_printf("ERROR: B/W or Lossy Compressed Data. Compression type = %d\n", compression);
+    mtfexit(-1);
+  }
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &sample_format);
+  rs.g_photometric = photometric;
+  if (sample_format != SAMPLEFORMAT_UINT) {
+    report_printf("ERROR: Signed or float imagery. SampleFormat = %d\n", sample_format);
+    mtfexit(-1);
+  }
+  if (bps != 8 && bps != 16) {
+    report_printf("ERROR: Cannot handle %d BitsPerPixel TIFF format. Try 8 or 16.\n", bps);
+    mtfexit(-1);
+  }
+  TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  if (samples != 1)
+    refuse("ERROR: %s has %d samples per pixel; convert it to a gray image first.\n", name,
+           samples);
+  if (photometric > PHOTOMETRIC_MINISBLACK)
+    refuse(
+        "ERROR: %s is a colour or palette image (PhotometricInterpretation = %d); convert "
+        "it to a gray image first.\n",
+        name, photometric);
+  if (TIFFIsTiled(tif))
+    refuse("ERROR: %s is a tiled TIFF; save it without tiles (in strips) and try again.\n", name);
+}
+
+static void ask_raw_geometry() {
+  fputs("Image file is not in TIFF or PGM format\n", stderr);
+  fputs("Enter image header bytes, pixel width, pixel height:\t", stderr);
+  static const char kWhat[] = "the raw image geometry";
+  unsigned* const fields[3] = {&rs.g_scan_header, &rs.g_scan_cols, &rs.g_scan_rows};
+  for (unsigned* field : fields) {
+    skip_to_digit(kWhat);
+    read_unsigned(field, kWhat);
+  }
+  rs.g_bps = 8;
+  rs.g_photometric = 1;
+}
+
+void read_image_format(const char* name, TIFF* tif) {
+  if (tif)
+    check_tiff(name, tif);
+  else if (!rs.g_pgm)
+    ask_raw_geometry();
+  if (rs.g_scan_cols == 0 || rs.g_scan_rows == 0 || rs.g_scan_cols > kMaxImageSide ||
+      rs.g_scan_rows > kMaxImageSide)
+    refuse(
+        "ERROR: %s: an image of %u x %u pixels cannot be measured; width and height must "
+        "be 1 to 32767 pixels.\n",
+        name, rs.g_scan_cols, rs.g_scan_rows);
+  rs.g_bytes_per_pixel = (rs.g_bps + 7) / 8;
+  rs.g_max_pixel_value = (1 << rs.g_bps) - 1;
+}
