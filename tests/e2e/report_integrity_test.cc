@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "driver/report_output.h"
 #include "e2e/child_run.h"
 #include "e2e/harness.h"
+#include "e2e/operator_answers.h"
+#include "tools/generated_target.h"
 
 extern char** environ;
 
@@ -81,12 +85,26 @@ TEST(ReportIntegrity, ProgramsRunningAtOnceLeaveEveryReportWhole) {
   ScratchDir dir;
   const int copies = 8, runs_each = 4;
   // Long file names make every report longer than a stream buffer, so a
-  // report written as it goes would reach the file in several pieces.
-  const std::vector<std::string> args{
-      std::string(3000, 'i'), std::string(3000, 'd'), "1", "2", "3", "4", "5", "6", "H"};
+  // report written as it goes would reach the file in several pieces. The
+  // target lies twelve folders of 250-character names deep.
+  const Generated target = generate(dir, {"--supersample", "1"});
+  std::string deep;
+  for (int level = 0; level < 12; level++) {
+    deep += std::string(250, (char)('a' + level)) + "/";
+    ASSERT_EQ(mkdir(dir.file(deep).c_str(), 0755), 0);
+  }
+  for (const char* name : {"t.tif", "t.txt"})
+    ASSERT_EQ(rename(dir.file(name).c_str(), dir.file(deep + name).c_str()), 0);
+  std::vector<std::string> args = command_line(target);
+  args[0] = deep + args[0];
+  args[1] = deep + args[1];
   std::string input = "\n";
-  for (int i = 1; i < runs_each; i++) input += "\ny\n";
-  dir.write("input", input + "\nn\n");
+  // Later runs are interactive: they ask for every input again.
+  std::string later = operator_answers(target);
+  later.insert(0, deep);
+  later.insert(later.find('\n') + 1, deep);
+  for (int i = 1; i < runs_each; i++) input += "y\n" + later;
+  dir.write("input", input + "n\n");
   std::vector<pid_t> pids;
   for (int i = 0; i < copies; i++) pids.push_back(start_copy(dir, i, args));
   for (pid_t pid : pids) expect_normal_end(pid);
@@ -108,8 +126,9 @@ TEST(ReportIntegrity, ProgramsRunningAtOnceLeaveEveryReportWhole) {
 TEST(ReportIntegrity, ReportFileThatTakesNoDataIsReported) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   ScratchDir dir;
+  // Rendered first: the generator's run must not find the endless file.
+  dir.write("input", "\n" + operator_answers(generate(dir, {"--supersample", "1"})) + "n\n");
   ASSERT_EQ(symlink("/dev/full", dir.file("MTFOUT.txt").c_str()), 0);
-  dir.write("input", "\nn\n");
   expect_normal_end(start_copy(dir, 0, {"x"}));
   EXPECT_NE(dir.read("out0").find("End of Report for"), std::string::npos)
       << "standard output is whole";

@@ -5,33 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 
 #include "e2e/harness.h"
-#include "e2e/test_images.h"
-
-// The operator's inputs of one run: an 8 x 6 gray TIFF and a small sine
-// target data file in `folder`, and the answers that name them, give the
-// three corners and the direction.
-static const char kAnswers[] = "img.tif\ntarget.txt\n10 20\n30,40\n50 60\nh\n";
-
-static void write_inputs(const std::string& folder) {
-  EXPECT_TRUE(write_tiff(folder + "/img.tif", TiffSpec{}));
-  const std::string data =
-      "SN-E2E\n3\n60\n40\n"
-      "w\nd\n0\n0\n10\n10\n0.1\n"
-      "k\nd\n50\n30\n10\n10\n1.5\n"
-      "s\ns\n15\n5\n30\n10\n0.5\n2\n";
-  FILE* f = fopen((folder + "/target.txt").c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fputs(data.c_str(), f);
-  fclose(f);
-}
-
-static std::string run_input(const std::string& options, const std::string& then) {
-  return options + kAnswers + then;
-}
+#include "e2e/operator_answers.h"
+#include "tools/generated_target.h"
 
 // The date in the header line changes from run to run.
 static std::string mask_dates(const std::string& text) {
@@ -46,25 +26,69 @@ static size_t count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
+static bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 static const std::string kStars(80, '*');
 
-// The report of a run in which no stage found anything: header, problem
-// section, end of report.
-static std::string empty_report(const std::string& problem_section) {
+// The generator's sample sine target ("t.tif", "t.txt"), rendered once, and
+// once more with inverted values for option f; each test copies it into its
+// own folder.
+struct SampleTarget {
+  explicit SampleTarget(std::vector<std::string> options) {
+    options.insert(options.end(), {"--supersample", "1"});
+    target = generate(folder, options);
+  }
+  ScratchDir folder;
+  Generated target;
+};
+
+static const SampleTarget& sample(bool inverted) {
+  if (inverted) {
+    static const SampleTarget reversed({"--invert"});
+    return reversed;
+  }
+  static const SampleTarget plain({});
+  return plain;
+}
+
+static void write_inputs(const std::string& folder, bool inverted = false) {
+  const std::string from = sample(inverted).folder.path() + "/";
+  const std::string cmd = "cp '" + from + "t.tif' '" + from + "t.txt' '" + folder + "/'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+}
+
+static std::string sample_answers(bool inverted = false) {
+  return operator_answers(sample(inverted).target);
+}
+
+// Options, the inputs of one run of the sample target, then what follows.
+static std::string run_input(const std::string& options, const std::string& then,
+                             bool inverted = false) {
+  return options + sample_answers(inverted) + then;
+}
+
+// The report header of the sample target, as far as the inputs decide it.
+static std::string sample_header(const std::string& image, const std::string& data) {
   return "<date>\tv6.6\n"
-         "Target Serial Number is:\tSN-E2E\n"
-         "Image input file name = \timg.tif\n"
-         "Data input file name = \t\ttarget.txt\n"
+         "Target Serial Number is:\tMTFGEN-S1\n"
+         "Image input file name = \t" +
+         image +
+         "\n"
+         "Data input file name = \t\t" +
+         data +
+         "\n"
          "\nInput coordinates of inner corners of target image:\n"
-         "Upper Left Col =\t\t10\tUpper Left Row =\t20\n"
-         "Upper Right Col =\t\t30\tUpper Right Row =\t40\n"
-         "Lower Left Col =\t\t50\tLower Left Row =\t60\n"
-         "\nInput image columns = 8, rows = 6\n"
-         "MTF direction = \tHorizontal\n"
-         "Scanner resolution (pixels per inch):\tHORZ = 0.000\tVERT = 0.000\n"
-         "Target Skew Angle:  HORZ = 0.000  VERT = 0.000   |avg.skew| = 0.000 degrees\n"
-         "\n" +
-         problem_section + "\n         End of Report for img.tif\n" + kStars + "\n\n\n";
+         "Upper Left Col =\t\t217.61\tUpper Left Row =\t217.61\n"
+         "Upper Right Col =\t\t1477.45\tUpper Right Row =\t217.61\n"
+         "Lower Left Col =\t\t217.61\tLower Left Row =\t965.642\n"
+         "\nInput image columns = 1697, rows = 1185\n"
+         "MTF direction = \tHorizontal\n";
+}
+
+static std::string end_of_report(const std::string& image) {
+  return "\n         End of Report for " + image + "\n" + kStars + "\n\n\n";
 }
 
 static const char kMenu[] =
@@ -81,45 +105,52 @@ static const char kMenu[] =
     "  r      Help & Program Notice \n\n"
     "Enter run options...or...Press RETURN if none:  ";
 
-TEST(RunFrame, EmptyReportOnStandardOutputAndInReportFile) {
+TEST(RunFrame, ReportOnStandardOutputAndInReportFile) {
   ScratchDir dir;
   write_inputs(dir.path());
   const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, run_input("\n", "n\n"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(mask_dates(r.out),
-            empty_report("\nNo spec check applied.\nNo problems encountered.\n\n"));
+  const std::string out = mask_dates(r.out);
+  EXPECT_EQ(out.rfind(sample_header("t.tif", "t.txt"), 0), 0u) << out;
+  EXPECT_NE(out.find("\nNo spec check applied."), std::string::npos);
+  EXPECT_TRUE(ends_with(out, end_of_report("t.tif"))) << out;
   EXPECT_EQ(r.report, r.out) << "a first report starts the file without a blank line";
   EXPECT_EQ(r.err.rfind("\n\n\n\n********", 0), 0u) << "the banner comes first";
   EXPECT_NE(r.err.find(std::string("**\n\n\n\n\n\n\n") + kMenu + "\n\n Enter image filename:"),
             std::string::npos)
       << r.err;
-  const std::string question = "\nProcess another image [y/n]?\t\n\n";
-  EXPECT_EQ(r.err.substr(r.err.size() - question.size()), question);
+  EXPECT_TRUE(ends_with(r.err, "\nProcess another image [y/n]?\t\n\n")) << r.err;
   EXPECT_EQ(r.err.find("Program ended."), std::string::npos) << "only without arguments";
 }
 
 TEST(RunFrame, FrameLinesOfTheOptions) {
   ScratchDir dir;
-  write_inputs(dir.path());
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, run_input("fej\n", "n\n"));
-  EXPECT_EQ(r.status, 1);
-  const std::string frame =
-      "\nNOTE: Original image polarity was reversed by user request.\n"
-      "\nPIV spec check applied.\nNo problems encountered.\n\n";
+  write_inputs(dir.path(), true);
+  const RunResult r =
+      run_program_in(dir.path(), MTF_BINARY, {"x"}, run_input("fej\n", "n\n", true));
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string note = "\nNOTE: Original image polarity was reversed by user request.\n";
   const std::string extended =
       "\n\nEXTENDED output printed to MTFOUT file includes:\n\tSine Patch data\n"
       "\tAliasing data\n\tAliasing summary\n\tDensity Patch data\n\tGray-to-Reflectance curve\n\n";
-  EXPECT_EQ(mask_dates(r.out), empty_report(frame + extended));
-  // The file has the gray-to-reflectance table of the 8-bit image instead;
-  // its values belong to the tone curve, here only its lines are counted.
-  static const std::regex value_line("[0-9]+\t\t[^\n]*\n");
-  const std::string report = mask_dates(r.report);
-  EXPECT_EQ(std::regex_replace(report, value_line, ""),
-            empty_report(frame + "\nGray     \tReflectance\n\n"))
-      << "the list of extended output is not in the file";
-  EXPECT_EQ(std::distance(std::sregex_iterator(report.begin(), report.end(), value_line),
+  const size_t at_note = r.out.find(note);
+  const size_t at_spec = r.out.find("PIV spec check applied.");
+  ASSERT_NE(at_note, std::string::npos) << r.out;
+  ASSERT_NE(at_spec, std::string::npos) << r.out;
+  EXPECT_LT(at_note, at_spec);
+  EXPECT_TRUE(ends_with(r.out, extended + end_of_report("t.tif"))) << r.out;
+  // The file has the gray-to-reflectance table of the 8-bit image instead of
+  // the list; its values belong to the tone curve, here its lines are counted.
+  EXPECT_EQ(r.report.find("EXTENDED output"), std::string::npos);
+  EXPECT_NE(r.report.find(note), std::string::npos);
+  static const std::regex value_line("\n[0-9]+\t\t[^\n]*");
+  const size_t table = r.report.find("\nGray     \tReflectance\n\n");
+  ASSERT_NE(table, std::string::npos);
+  const std::string rows = r.report.substr(table);
+  EXPECT_EQ(std::distance(std::sregex_iterator(rows.begin(), rows.end(), value_line),
                           std::sregex_iterator()),
             256);
+  EXPECT_TRUE(ends_with(r.report, end_of_report("t.tif")));
 }
 
 TEST(RunFrame, SuccessiveReportsAreSeparatedByOneBlankLine) {
@@ -135,7 +166,8 @@ TEST(RunFrame, SuccessiveReportsAreSeparatedByOneBlankLine) {
 TEST(RunFrame, OnlyYOrCapitalYProcessesAnotherImage) {
   ScratchDir dir;
   write_inputs(dir.path());
-  const std::string input = run_input("\n", "y\n") + kAnswers + "Y\n" + kAnswers + "yes\ny\n";
+  const std::string answers = sample_answers();
+  const std::string input = run_input("\n", "y\n") + answers + "Y\n" + answers + "yes\ny\n";
   const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, input);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(count_of(r.out, "End of Report for"), 3u);
@@ -278,7 +310,7 @@ TEST(RunFrame, ArgumentsBelowTheStreamlinedCountAreIgnored) {
       run_program_in(dir.path(), bin + "/mtf", {"a", "b", "1", "2"}, run_input("\n", "n\n"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(access((bin + "/MTFOUT.txt").c_str(), F_OK), -1);
-  EXPECT_NE(r.report.find("Image input file name = \timg.tif\n"), std::string::npos) << r.report;
+  EXPECT_NE(r.report.find("Image input file name = \tt.tif\n"), std::string::npos) << r.report;
 }
 
 TEST(RunFrame, UnwritableWorkingDirectoryEndsWithStatusOne) {
