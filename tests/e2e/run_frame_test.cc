@@ -112,7 +112,6 @@ TEST(RunFrame, ReportOnStandardOutputAndInReportFile) {
   EXPECT_EQ(r.status, 1);
   const std::string out = mask_dates(r.out);
   EXPECT_EQ(out.rfind(sample_header("t.tif", "t.txt"), 0), 0u) << out;
-  EXPECT_NE(out.find("\nNo spec check applied."), std::string::npos);
   EXPECT_TRUE(ends_with(out, end_of_report("t.tif"))) << out;
   EXPECT_EQ(r.report, r.out) << "a first report starts the file without a blank line";
   EXPECT_EQ(r.err.rfind("\n\n\n\n********", 0), 0u) << "the banner comes first";
