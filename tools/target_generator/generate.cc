@@ -204,7 +204,11 @@ std::string generate_target(const GeneratorOptions& o, GeneratedFiles& files) {
 
   ReflectanceImage refl =
       render_target(s.design, s.placement, s.cols, s.rows, s.sigma, o.supersample);
-  std::vector<PatchTruth> truths = patch_truths(s.design, s.placement, refl, s.sigma);
+  // The grid-limited values come from the quantised, noise-free pixels read
+  // back through the tone curve: what a whole-pixel search can see at best.
+  std::vector<PatchTruth> truths =
+      patch_truths(s.design, s.placement,
+                   reflectance_seen(quantise(refl, s.tone, o.bits, 0.0, o.seed), s.tone), s.sigma);
   ScanImage scan = quantise(refl, s.tone, o.bits, s.noise, o.seed);
   refl = ReflectanceImage();
   if (o.min_is_white != o.inverted) invert_values(scan);

@@ -27,6 +27,24 @@ double ToneCurve::gray_fraction(double r) const {
   return r;
 }
 
+double ToneCurve::reflectance(double v) const {
+  v = std::min(1.0, std::max(0.0, v));
+  switch (kind) {
+    case ToneKind::linear:
+      return v;
+    case ToneKind::gamma:
+      return std::pow(v, param);
+    case ToneKind::scurve: {
+      if (v <= 0) return 0.0;
+      double top = 1.0 / (1.0 + std::exp(param * (0.0 - 0.9)));
+      double l = std::min(v * top, 1.0 - 1e-15);
+      double d = 0.9 + std::log(1.0 / l - 1.0) / param;
+      return std::pow(10.0, -d);
+    }
+  }
+  return v;
+}
+
 bool ToneCurve::parse(const std::string& text) {
   std::string name = text, arg;
   size_t colon = text.find(':');
@@ -86,6 +104,19 @@ ScanImage quantise(const ReflectanceImage& r, const ToneCurve& tone, int bits,
     out.value[i] = static_cast<uint16_t>(std::min(full, std::max(0.0, g)));
   }
   return out;
+}
+
+ReflectanceImage reflectance_seen(const ScanImage& scan, const ToneCurve& tone) {
+  ReflectanceImage r;
+  r.width = scan.width;
+  r.height = scan.height;
+  r.value.resize(scan.value.size());
+  // One inverse per gray level instead of one per pixel.
+  std::vector<float> table(static_cast<size_t>(scan.max_value()) + 1);
+  for (size_t g = 0; g < table.size(); ++g)
+    table[g] = static_cast<float>(tone.reflectance(static_cast<double>(g) / scan.max_value()));
+  for (size_t i = 0; i < scan.value.size(); ++i) r.value[i] = table[scan.value[i]];
+  return r;
 }
 
 ScanImage turn_clockwise(const ScanImage& in, int degrees) {

@@ -16,6 +16,8 @@ struct ToneCurve {
       0;  // gamma: the exponent (gray = R^(1/gamma)); S-curve: steepness per density unit
   // Gray as a fraction of full scale for reflectance r.
   double gray_fraction(double r) const;
+  // Reflectance of a gray given as a fraction of full scale (the inverse).
+  double reflectance(double v) const;
   // Parses "linear", "gamma", "gamma:G", "s", "s:K"; false for anything else.
   bool parse(const std::string& text);
 };
@@ -32,6 +34,10 @@ struct ScanImage {
 // from a generator seeded with `seed` (same seed, same image).
 ScanImage quantise(const ReflectanceImage& r, const ToneCurve& tone, int bits,
                    double noise_fraction, uint64_t seed);
+
+// The reflectance each pixel of a quantised scan stands for, through the
+// inverse tone curve.
+ReflectanceImage reflectance_seen(const ScanImage& scan, const ToneCurve& tone);
 
 // The scan turned clockwise by 0, 90, 180 or 270 degrees.
 ScanImage turn_clockwise(const ScanImage& in, int degrees);

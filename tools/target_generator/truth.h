@@ -21,7 +21,8 @@ double device_ctf(double sigma_mm, double pitch_mm, double f);
 // Largest (Rp - Rv) / (Rp + Rv) over pairs of whole pixels of one upright
 // scan row inside the patch's measuring area whose distance is the half
 // period, rounded down or up (the valley probes reach 1 % of the half period
-// either way). Rows are not averaged.
+// either way). Rows are not averaged. `img` holds the reflectance each pixel
+// stands for.
 double grid_limited_modulation(const ReflectanceImage& img, const Placement& pl, const Patch& p);
 
 struct PatchTruth {
