@@ -1,0 +1,118 @@
+// Generated targets of known MTF measured through the program's own stages
+// (data file, geometry, image loading, patch boundaries, density patches,
+// sine sampling): every peak MTF up to 80 % of the Nyquist frequency lies
+// within 0.03 of the ground truth's grid-limited value.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/run_state.h"
+#include "image/image_loading.h"
+#include "sine/sampling.h"
+#include "target/geometry.h"
+#include "target/patch_boundaries.h"
+#include "target/target_data.h"
+#include "tone/density.h"
+#include "tools/generated_target.h"
+
+namespace {
+
+struct PatchResult {
+  double frequency, peak_mtf;
+};
+
+void release_run() {
+  for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
+    free(rs.g_test_pattern[i].hist_high);
+    free(rs.g_test_pattern[i].hist_low);
+  }
+  free(rs.g_test_pattern);
+  free(rs.g_image_array);
+  free(rs.g_image_array_modified);
+  free(rs.grey_reflectance_pairs);
+  free(rs.sort_reflectance);
+  free_density_groups();
+  reset_run_state();
+}
+
+// Runs the measuring stages on a generated target as a streamlined run
+// with option c `curve` would, from the ground truth's corner points.
+std::vector<PatchResult> measure(const ScratchDir& dir, const Generated& g, char curve) {
+  reset_run_state();
+  unsigned white = 0, black = 0, lowfreq = 0;
+  EXPECT_EQ(get_target_data(dir.file("t.txt").c_str(), &white, &black, &lowfreq), 1);
+  TIFF* tif = TIFFOpen(g.image_path.c_str(), "r");
+  EXPECT_NE(tif, nullptr);
+  if (!tif) return {};
+  uint32_t cols = 0, rows = 0;
+  uint16_t bps = 8;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &cols);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
+  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  rs.g_scan_cols = cols;
+  rs.g_scan_rows = rows;
+  rs.g_bps = bps;
+  rs.g_photometric = 1;
+  rs.g_bytes_per_pixel = (bps + 7) / 8;
+  rs.g_max_pixel_value = (1 << bps) - 1;
+  rs.g_obj_img_scale = 1.0;
+  rs.g_user_requestcurve = rs.g_followcurve = curve;
+  rs.g_scan_orient = g.truth.item.at("direction")[0] == "H" ? 0 : 1;
+  rs.g_input_test_pattern_xul = (float)g.truth.number("corner_ul", 0);
+  rs.g_input_test_pattern_yul = (float)g.truth.number("corner_ul", 1);
+  rs.g_input_test_pattern_xur = (float)g.truth.number("corner_ur", 0);
+  rs.g_input_test_pattern_yur = (float)g.truth.number("corner_ur", 1);
+  rs.g_input_test_pattern_xll = (float)g.truth.number("corner_ll", 0);
+  rs.g_input_test_pattern_yll = (float)g.truth.number("corner_ll", 1);
+  const short code = initialize("t.txt", white, tif);
+  read_in_image(tif, code, g.image_path.c_str());
+  rs.g_scan_orient = 0;
+  compute_patch_boundaries();
+  compute_densities(white, black);
+  compute_sines();
+  std::vector<PatchResult> out;
+  for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
+    const TargetPatch& p = rs.g_test_pattern[i];
+    if (p.kind == 0) out.push_back({p.frequency, p.peak_mtf});
+  }
+  TIFFClose(tif);
+  release_run();
+  return out;
+}
+
+struct Target {
+  std::string ppi, bits, rotate, skew;
+};
+
+TEST(GeneratedTargetMtf, PeakMtfFollowsTheGroundTruth) {
+  for (const Target& t : {Target{"500", "8", "0", "0"}, Target{"500", "16", "90", "2"},
+                          Target{"1000", "8", "0", "-2"}, Target{"1000", "16", "270", "0.4"}}) {
+    SCOPED_TRACE(t.ppi + " ppi, " + t.bits + " bits, turned " + t.rotate + ", skew " + t.skew);
+    ScratchDir dir;
+    const Generated g =
+        generate(dir, {"--ppi", t.ppi, "--bits", t.bits, "--rotate", t.rotate, "--skew", t.skew});
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const double nyquist = atof(t.ppi.c_str()) / 50.8;
+    // The straight line, the automatic choice and piecewise interpolation
+    // all follow a linear tone curve.
+    for (char curve : {6, 0, 5}) {
+      SCOPED_TRACE(testing::Message() << "option c " << (int)curve);
+      const std::vector<PatchResult> measured = measure(dir, g, curve);
+      ASSERT_EQ(measured.size(), g.truth.patches.size());
+      for (size_t i = 0; i < measured.size(); i++) {
+        const std::vector<std::string>& truth = g.truth.patches[i];
+        const double f = atof(truth[1].c_str()), grid = atof(truth[4].c_str());
+        ASSERT_NEAR(measured[i].frequency, f, 1e-9);
+        if (f <= 0.8 * nyquist) {
+          EXPECT_NEAR(measured[i].peak_mtf, grid, 0.03) << f << " cy/mm";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
