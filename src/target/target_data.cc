@@ -195,7 +195,7 @@ static void add_fake_corners(unsigned n) {
 // Problem lines of the size check are cut to 81 characters.
 static void put_size_problem(const char* format, double a, double b) {
   char line[82];
-  snprintf(line, sizeof line, format, a, b);
+  if (snprintf(line, sizeof line, format, a, b) < 0) line[0] = '\0';
   put_problem(line, 0);
 }
 
