@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cassert>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,26 @@ static size_t file_row_bytes(TIFF* tif) {
   return (size > 0 && size <= 0x7fffffff) ? (size_t)size : 0;
 }
 
+// Index in the working image of the window pixel (x, y) under the code.
+static ptrdiff_t working_index(short orientation, long x, long y, long W, long H) {
+  long col, row;
+  turn_scan_point<long>(orientation, x, y, W - 1, H - 1, &col, &row);
+  const long working_width = (orientation == 0 || orientation == 2) ? H : W;
+  return (ptrdiff_t)row * working_width + col;
+}
+
+// Copies one window row into the working image. Along a scan row the turned
+// position moves by a fixed step, so only its start is mapped.
+template <typename Sample>
+static void copy_row(const Sample* from, Sample* image, long W, ptrdiff_t start, ptrdiff_t step) {
+  if (step == 1) {
+    memcpy(image + start, from, (size_t)W * sizeof(Sample));
+    return;
+  }
+  Sample* to = image + start;
+  for (long x = 0; x < W; x++, to += step) *to = from[x];
+}
+
 // Copies the window of the file into the working image, turned by the code.
 static void load_rows(TIFF* tif, unsigned char* row_buf, short orientation) {
   const long W = rs.g_input_width, H = rs.g_input_height;
@@ -130,19 +151,16 @@ static void load_rows(TIFF* tif, unsigned char* row_buf, short orientation) {
          rs.g_input_last_column - rs.g_input_column_start == W - 1 &&
          (unsigned long)(rs.g_input_column_start + W) <= rs.g_scan_cols &&
          (unsigned long)(rs.g_input_row_start + H) <= rs.g_scan_rows);
-  const long working_width = (orientation == 0 || orientation == 2) ? H : W;
+  const ptrdiff_t step =
+      W > 1 ? working_index(orientation, 1, 0, W, H) - working_index(orientation, 0, 0, W, H) : 1;
   for (long y = rs.g_input_row_start; y <= rs.g_input_last_row; y++) {
     read_scan_line(tif, row_buf, (short)y);
-    for (long x = rs.g_input_column_start; x <= rs.g_input_last_column; x++) {
-      long col, row;
-      turn_scan_point<long>(orientation, x - rs.g_input_column_start, y - rs.g_input_row_start,
-                            W - 1, H - 1, &col, &row);
-      const size_t to = (size_t)row * (size_t)working_width + (size_t)col;
-      if (rs.g_bytes_per_pixel == 1)
-        ((unsigned char*)rs.g_image_array)[to] = row_buf[x];
-      else
-        ((unsigned short*)rs.g_image_array)[to] = ((const unsigned short*)row_buf)[x];
-    }
+    const ptrdiff_t start = working_index(orientation, 0, y - rs.g_input_row_start, W, H);
+    if (rs.g_bytes_per_pixel == 1)
+      copy_row(row_buf + rs.g_input_column_start, (unsigned char*)rs.g_image_array, W, start, step);
+    else
+      copy_row((const unsigned short*)row_buf + rs.g_input_column_start,
+               (unsigned short*)rs.g_image_array, W, start, step);
   }
 }
 
