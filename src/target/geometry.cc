@@ -21,17 +21,6 @@ static constexpr double kMmPerInch = 25.4;
 static constexpr double kNoSkew = 0.000001;  // a skew of exactly 0 is replaced by this
 static constexpr float kBorder = 5;          // pixels the outer corners may lie outside the scan
 
-int NINT(double value) {
-  // Out-of-range and undefined coordinates land far outside every image
-  // instead of invoking an undefined conversion.
-  if (std::isnan(value)) return INT_MIN;
-  const double f = std::floor(value);
-  const double r = (value - f < 0.5) ? f : std::ceil(value);
-  if (r >= (double)INT_MAX) return INT_MAX;
-  if (r <= (double)INT_MIN) return INT_MIN;
-  return (int)r;
-}
-
 double angle_between_vectors(double ax, double ay, double bx, double by) {
   const double angle = std::acos((ax * bx + ay * by) /
                                  (std::sqrt(ax * ax + ay * ay) * std::sqrt(bx * bx + by * by)));
