@@ -41,7 +41,7 @@ Scene make_scene(const GeneratorOptions& o) {
   p.skew_rad = printer ? 0.0 : o.skew_deg * kPi / 180.0;
   s.sigma = printer ? 0.0 : o.sigma_mm;
   s.noise = printer ? 0.0 : o.noise;
-  if (!printer) s.tone = o.tone;
+  s.tone = o.tone;
   std::vector<double> f = frequencies_up_to(p.ppi_h / 50.8);
   s.design = o.bar_target ? make_bar_target(f) : make_sine_target(f, o.modulation);
   const TargetDesign& t = s.design;
