@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "e2e/harness.h"
 #include "run_state_support.h"
@@ -210,6 +211,32 @@ TEST_F(SineImage, HalfPeriodBelowTheLimitIsMarkedBeyondNyquist) {
       EXPECT_EQ(p.peak_mtf, 0.0);
       EXPECT_NE(report.text().find("\t\tSampled Beyond Nyquist Frequency\n"), std::string::npos);
     }
+  }
+}
+
+TEST_F(SineImage, SummaryProblemLines) {
+  struct Case {
+    double skew_degrees, spec_low;
+    std::vector<std::string> problems;
+  };
+  const std::string spec = "Computed MTF at 2.461 cy/mm is outside spec** range of 1.500 - 2.00\n";
+  const std::vector<std::string> caution = {
+      "caution: \"peak MTF\" may be noisy, \"avg MTF\" may be more accurate\n",
+      "(row averaging noise reduction not performed in peak MTF computation\n",
+      "because skew angle > 5 degrees)\n\n"};
+  for (const Case& c :
+       {Case{0.0001, 0, {}}, Case{0.0001, 1.5, {spec, "\n"}}, Case{6, 1.5, caution}}) {
+    SCOPED_TRACE(c.skew_degrees);
+    make(200, 40, 10, 5, 170, 34);
+    rs.g_skew_avg = c.skew_degrees * kDegree;
+    run_.patch(1).spec_low = c.spec_low;
+    run_.patch(1).spec_high = 2;
+    rs.g_target_res = 500;
+    rs.g_problem_count = 0;
+    ReportCapture report;
+    compute_sines();
+    ASSERT_EQ(rs.g_problem_count, (short)c.problems.size());
+    for (size_t i = 0; i < c.problems.size(); i++) EXPECT_EQ(rs.g_problems[i], c.problems[i]);
   }
 }
 
