@@ -4,10 +4,12 @@
 #include <tiffio.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/run_state.h"
+#include "e2e/operator_answers.h"
 #include "target/geometry.h"
 #include "target/target_data.h"
 #include "tools/generated_target.h"
@@ -37,9 +39,9 @@ std::vector<Config> configs() {
   return all;
 }
 
-Generated generate_config(const ScratchDir& dir, const Config& c) {
+Generated generate_config(const ScratchDir& dir, const Config& c, const char* noise) {
   return generate(dir, {"--rotate", c.rotate, "--direction", c.direction, "--bits", c.bits,
-                        "--skew", c.skew, "--noise", "0.01"});
+                        "--skew", c.skew, "--noise", noise});
 }
 
 Point truth_point(const Generated& g, const char* key) {
@@ -102,6 +104,48 @@ Expected refine_through_initialize(const ScratchDir& dir, const Generated& g, Po
   return got;
 }
 
+// The three corner lines of a report header, as (column, row) pairs.
+Expected header_corners(const std::string& report) {
+  Expected e{{-1, -1}, {-1, -1}, {-1, -1}};
+  std::istringstream in(report);
+  std::string line;
+  while (std::getline(in, line)) {
+    Point p;
+    if (std::sscanf(line.c_str(), "Upper Left Col = %lf Upper Left Row = %lf", &p.x, &p.y) == 2)
+      e.ul = p;
+    if (std::sscanf(line.c_str(), "Upper Right Col = %lf Upper Right Row = %lf", &p.x, &p.y) == 2)
+      e.ur = p;
+    if (std::sscanf(line.c_str(), "Lower Left Col = %lf Lower Left Row = %lf", &p.x, &p.y) == 2)
+      e.ll = p;
+  }
+  return e;
+}
+
+// Peak and average MTF of every row of the sine table.
+std::vector<std::pair<double, double>> mtf_table(const std::string& report) {
+  std::vector<std::pair<double, double>> rows;
+  size_t at = report.find("cy/mm");
+  if (at == std::string::npos) return rows;
+  std::istringstream in(report.substr(report.find('\n', at) + 1));
+  std::string line;
+  double f, eff, mod, peak, avg;
+  while (std::getline(in, line) &&
+         std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf", &f, &eff, &mod, &peak, &avg) == 5)
+    rows.push_back({peak, avg});
+  return rows;
+}
+
+// Runs mtf in streamlined mode with the given run options and corner points.
+RunResult measure(const ScratchDir& dir, const Generated& g, const std::string& options,
+                  const Point corners[3]) {
+  std::vector<std::string> args = command_line(g);
+  for (int k = 0; k < 3; ++k) {
+    args[2 + 2 * k] = std::to_string(corners[k].x);
+    args[3 + 2 * k] = std::to_string(corners[k].y);
+  }
+  return run_program_in(dir.path(), MTF_BINARY, args, options + "\nn\n");
+}
+
 void expect_within_a_pixel(const Point& got, const Point& want, const char* which) {
   SCOPED_TRACE(which);
   EXPECT_NEAR(got.x, want.x, 1.0);
@@ -110,6 +154,43 @@ void expect_within_a_pixel(const Point& got, const Point& want, const char* whic
 
 }  // namespace
 
+TEST(CornerRefinement, OptionBMeasuresTheSameMtfAsTheExactCorners) {
+  // Lighter noise than below: the peak MTF is the largest of many noisy
+  // samples and moves by more than 0.01 between sub-pixel placements alone
+  // at 1 % noise.
+  const Point offsets[3] = {{4.6, -3.2}, {-5, 4}, {3, -5}};
+  for (const Config& c : configs()) {
+    SCOPED_TRACE("rotate " + c.rotate + ", " + c.bits + " bits, skew " + c.skew);
+    ScratchDir dir;
+    Generated g = generate_config(dir, c, "0.003");
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const Point exact[3] = {truth_point(g, "corner_ul"), truth_point(g, "corner_ur"),
+                            truth_point(g, "corner_ll")};
+    Point entered[3];
+    for (int k = 0; k < 3; ++k) entered[k] = {exact[k].x + offsets[k].x, exact[k].y + offsets[k].y};
+
+    RunResult reference = measure(dir, g, "a", exact);
+    RunResult refined = measure(dir, g, "ab", entered);
+    ASSERT_EQ(refined.status, 1) << refined.err;
+    EXPECT_EQ(refined.out.find("[*]"), std::string::npos);
+    const Expected want = expected_corners(g);
+    const Expected got = header_corners(refined.out);
+    expect_within_a_pixel(got.ul, want.ul, "upper left");
+    expect_within_a_pixel(got.ur, want.ur, "upper right");
+    expect_within_a_pixel(got.ll, want.ll, "lower left");
+
+    const auto want_mtf = mtf_table(reference.out);
+    const auto got_mtf = mtf_table(refined.out);
+    ASSERT_EQ(got_mtf.size(), g.truth.patches.size());
+    ASSERT_EQ(want_mtf.size(), got_mtf.size());
+    for (size_t i = 0; i < got_mtf.size(); ++i) {
+      SCOPED_TRACE("patch " + std::to_string(i + 1));
+      EXPECT_NEAR(got_mtf[i].first, want_mtf[i].first, 0.01);
+      EXPECT_NEAR(got_mtf[i].second, want_mtf[i].second, 0.01);
+    }
+  }
+}
+
 TEST(CornerRefinement, PointsEnteredUpToFivePixelsOffComeBackToTheInnerCorners) {
   // Offsets of each point in turn toward and away from its patch.
   const Point offsets[2][3] = {{{4.6, -3.2}, {-5, 4}, {3, -5}},
@@ -117,7 +198,7 @@ TEST(CornerRefinement, PointsEnteredUpToFivePixelsOffComeBackToTheInnerCorners) 
   for (const Config& c : configs()) {
     SCOPED_TRACE("rotate " + c.rotate + ", " + c.bits + " bits, skew " + c.skew);
     ScratchDir dir;
-    Generated g = generate_config(dir, c);
+    Generated g = generate_config(dir, c, "0.01");
     ASSERT_EQ(g.run.status, 0) << g.run.err;
     const Expected want = expected_corners(g);
     const Point t[3] = {truth_point(g, "corner_ul"), truth_point(g, "corner_ur"),
