@@ -129,7 +129,7 @@ TEST(ReportParser, NamesTheLineOfADamagedReport) {
       {"no end line", cut, 1, "cut short"},
       {"garbled value", bad_row, 19, "unreadable"},
       {"missing column", short_row, 18, "number of columns"},
-      {"end without header", kEnd, 2, "header is missing"},
+      {"end without header", kEnd, 2, "stopped before its report header"},
       {"no sine table", header("") + kEnd, 1, "no sine table"},
   };
   for (const Case& c : cases) {

@@ -222,7 +222,7 @@ ParsedReports parse_reports(const std::string& text) {
       start = i;
     } else if (starts_with(lines[i], kEndPrefix)) {
       if (start < 0) {
-        out.errors.push_back({i + 1, "end of a report whose header is missing"});
+        out.errors.push_back({i + 1, "end of a run that stopped before its report header (its messages are on the lines above)"});
         continue;
       }
       Report report;

@@ -1,0 +1,118 @@
+// From a generated target's real report to CSV and JSON: mtf-report must
+// carry the numbers of mtf's sine table unchanged, whether it reads
+// MTFOUT.txt or a saved standard output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "tools/generated_target.h"
+
+namespace {
+
+struct Row {
+  double f, fi, mod, peak, avg, sd;
+  bool aliased;
+};
+
+// The sine table rows of mtf's standard output, read with their print format.
+std::vector<Row> table_rows(const std::string& out) {
+  std::vector<Row> rows;
+  std::istringstream in(out);
+  std::string line;
+  bool in_table = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("cy/mm       Freq.", 0) == 0) {
+      in_table = true;
+      continue;
+    }
+    if (!in_table) continue;
+    Row r{};
+    char mark = 0;
+    if (sscanf(line.c_str(), "%lf %lf %lf %lf%c %lf %*c %lf", &r.f, &r.fi, &r.mod, &r.peak, &mark,
+               &r.avg, &r.sd) != 7)
+      break;
+    r.aliased = mark == '*';
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);  // heading
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream cells(line);
+    while (std::getline(cells, field, ',')) fields.push_back(field);
+    if (!line.empty() && line.back() == ',') fields.push_back("");
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+TEST(ReportRoundTrip, CsvAndJsonHoldTheReportedNumbers) {
+  ScratchDir dir;
+  const Generated g = generate(dir, {"--skew", "1", "--noise", "0.005"});
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  std::vector<std::string> args = {"t.tif", "t.txt"};
+  for (const char* key : {"corner_ul", "corner_ur", "corner_ll"})
+    for (size_t i = 0; i < 2; i++) args.push_back(g.truth.item.at(key).at(i));
+  args.push_back("H");
+  const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, args, "a\nn\n");
+  ASSERT_EQ(mtf.status, 1) << mtf.err;
+  const std::vector<Row> rows = table_rows(mtf.out);
+  ASSERT_GE(rows.size(), 5u) << mtf.out;
+  dir.write("saved_stdout.txt", mtf.out);
+
+  for (const char* source : {"MTFOUT.txt", "saved_stdout.txt"}) {
+    SCOPED_TRACE(source);
+    const RunResult conv =
+        run_program_in(dir.path(), MTF_REPORT_BINARY, {"--out", "r", source}, "");
+    ASSERT_EQ(conv.status, 0) << conv.err;
+    const auto csv = csv_rows(dir.read("r-1.csv"));
+    ASSERT_EQ(csv.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); i++) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(csv[i].size(), 21u);
+      EXPECT_EQ(csv[i][0], "t.tif");
+      EXPECT_EQ(csv[i][1], "t.txt");
+      EXPECT_DOUBLE_EQ(std::stod(csv[i][13]), rows[i].f);
+      EXPECT_DOUBLE_EQ(std::stod(csv[i][14]), rows[i].fi);
+      EXPECT_DOUBLE_EQ(std::stod(csv[i][15]), rows[i].mod);
+      EXPECT_DOUBLE_EQ(std::stod(csv[i][16]), rows[i].peak);
+      EXPECT_DOUBLE_EQ(std::stod(csv[i][17]), rows[i].avg);
+      EXPECT_DOUBLE_EQ(std::stod(csv[i][18]), rows[i].sd);
+      EXPECT_EQ(csv[i][19], rows[i].aliased ? "true" : "false");
+    }
+    const std::string json = dir.read("r-1.json");
+    char peak[64];
+    snprintf(peak, sizeof peak, "\"peak\": %g,", rows[0].peak);
+    EXPECT_NE(json.find(peak), std::string::npos) << json;
+    EXPECT_NE(json.find("\"serial_number\": \"" + g.data.serial + "\""), std::string::npos);
+    EXPECT_NE(dir.read("r-1.svg").find("id=\"peak\""), std::string::npos);
+  }
+}
+
+TEST(ReportRoundTrip, ARunThatEndedFatallyIsNamedNotGuessed) {
+  ScratchDir dir;
+  const Generated g = generate(dir, {});
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  // Corners far outside the scan: the run quits after its header.
+  const RunResult mtf = run_program_in(
+      dir.path(), MTF_BINARY, {"t.tif", "t.txt", "5000", "5000", "9000", "5000", "5000", "9000", "H"},
+      "\nn\n");
+  ASSERT_NE(mtf.status, 1);
+  const RunResult conv = run_program_in(dir.path(), MTF_REPORT_BINARY, {"--out", "r"}, "");
+  EXPECT_EQ(conv.status, 1);
+  EXPECT_NE(conv.err.find("mtf-report: MTFOUT.txt:"), std::string::npos) << conv.err;
+  EXPECT_EQ(dir.read("r-1.csv"), "");
+}
+
+}  // namespace
