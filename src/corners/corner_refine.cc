@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "corners/corner_finder.h"
@@ -108,9 +109,17 @@ void refine_point(TIFF* tif, const CornerPoint& p, bool window_ok, int w, int h)
                    std::max(y0, 0L), std::min(y0 + h + 4, last_row)};
   // What is left of a window cut by the scan edge (nothing, for a point off
   // the scan) must still hold a band.
-  if (win.xb - win.xa + 1 < kBand || win.yb - win.ya + 1 < kBand ||
-      !find_in_window(tif, p, win, p.x, p.y))
+  if (win.xb - win.xa + 1 < kBand || win.yb - win.ya + 1 < kBand) {
     *p.failed = 1;
+    return;
+  }
+  // A window as large as a huge scan (from a nonsensical resolution estimate)
+  // may not fit in memory; that corner is then not refined.
+  try {
+    if (!find_in_window(tif, p, win, p.x, p.y)) *p.failed = 1;
+  } catch (const std::bad_alloc&) {
+    *p.failed = 1;
+  }
 }
 
 }  // namespace
