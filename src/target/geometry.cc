@@ -36,8 +36,12 @@ static double corner_distance(float x1, float y1, float x2, float y2) {
   return std::sqrt((double)sum);
 }
 
+// 1000 when both resolutions, truncated toward zero, are at least 751. The
+// comparison is made on the doubles themselves (the same test for every
+// finite value) so that an undefined resolution gives 500 instead of an
+// undefined conversion.
 static int resolution_class() {
-  return ((int)rs.g_ppi_horz >= 751 && (int)rs.g_ppi_vert >= 751) ? 1000 : 500;
+  return (rs.g_ppi_horz >= 751 && rs.g_ppi_vert >= 751) ? 1000 : 500;
 }
 
 void approx_ppi(short direction) {

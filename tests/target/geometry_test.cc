@@ -104,6 +104,20 @@ TEST_F(Geometry, ResolutionClassNeedsBothResolutionsAbove750AfterTruncation) {
   }
 }
 
+TEST_F(Geometry, UndefinedResolutionIsClass500) {
+  // Corner patches as wide as half the target and coinciding corner points: 0 / 0.
+  rs.g_target_width = rs.g_target_height = 2;
+  rs.g_patch_width = rs.g_patch_height = 1;
+  rs.g_input_test_pattern_xul = rs.g_input_test_pattern_xur = rs.g_input_test_pattern_xll = 10;
+  rs.g_input_test_pattern_yul = rs.g_input_test_pattern_yur = rs.g_input_test_pattern_yll = 10;
+  approx_ppi(0);
+  EXPECT_TRUE(std::isnan(rs.g_ppi_horz));
+  EXPECT_EQ(rs.g_target_res, 500);
+  rs.g_input_test_pattern_xur = 1e30f;  // infinite horizontal resolution, NaN vertical
+  approx_ppi(0);
+  EXPECT_EQ(rs.g_target_res, 500);
+}
+
 TEST_F(Geometry, ExactSkewResolutionAndOuterCornersInEveryOrientation) {
   struct Scenario {
     double skew, ppi_h, ppi_v;
