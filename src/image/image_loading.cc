@@ -221,8 +221,6 @@ static void fill_diagnostic_copy() {
 }
 
 void read_in_image(TIFF* tif, short orientation, const char* image_filename) {
-  // A run in which no image was opened has nothing to load.
-  if (!tif && rs.g_scan_image_file_id <= 0) return;
   check_scan_size(image_filename);
   if (rs.g_debug) open_diagnostic_image(image_filename);
 

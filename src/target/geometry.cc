@@ -243,8 +243,6 @@ static void set_window() {
 short initialize(const char* data_filename, unsigned white, TIFF* tif) {
   rs.g_image_array = nullptr;
   rs.g_image_array_modified = nullptr;
-  // A run in which no target data were read has no geometry to set up.
-  if (!rs.g_test_pattern) return 3;
   check_scan_size(rs.image_filename);
   assert(rs.g_number_of_patches >= 2);
   rs.g_patch_height = rs.g_test_pattern[1].height / kMmPerInch;
