@@ -2,7 +2,9 @@
 // time libtiff needs to decode the same image, both measured in this run.
 // The image is decoded scanline by scanline, as the image loader does; the
 // patch table comes from the target data file, and the profiles are grouped
-// and summed over each patch's central 80 % as the sine stage does.
+// and summed over each patch's central 80 % as the sine stage does (along
+// image rows: at the bench's small skew the patch edges move by a few
+// pixels, which changes the work by nothing that matters).
 //
 // Usage: aliasing_bench IMAGE.tif DATAFILE OUTER_UL_COL OUTER_UL_ROW PPI SKEW_DEG
 #include <tiffio.h>
