@@ -27,7 +27,7 @@ struct Config {
 // Upright, turned a quarter clockwise (waves then run down the scan), both
 // bit depths, both skews, moderate noise with the generator's default seed.
 // Band edges may settle on a noise maximum ahead of a patch edge; on other
-// seeds about one refinement in ten has a corner a little over a pixel off,
+// seeds about one refinement in eighteen has a corner up to 1.2 pixels off,
 // one in thirty a corner ten or more pixels off.
 std::vector<Config> configs() {
   std::vector<Config> all;
