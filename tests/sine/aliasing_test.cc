@@ -32,7 +32,7 @@ std::vector<int> tones(int w, int n, const std::vector<Tone>& parts) {
   return x;
 }
 
-// Captures everything written to rs.mtftmp.
+// An in-memory stream standing in for rs.mtftmp or the report file.
 class MemoryStream {
  public:
   MemoryStream() : file_(open_memstream(&buf_, &size_)) {}
