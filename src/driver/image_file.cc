@@ -150,7 +150,9 @@ bool open_image_file(const char* name, TIFF** tif) {
 }
 
 // The TIFF checks in their fixed order, then the ones that keep colour,
-// palette and tiled images away from the strip reader.
+// palette and tiled images away from the strip reader, and rows shorter than
+// the sample size says (an absent BitsPerSample tag is taken as 8 here, while
+// libtiff decodes such a file with 1 bit per sample).
 static void check_tiff(const char* name, TIFF* tif) {
   uint32_t width = 0, height = 0;
   uint16_t bps = 8, compression = COMPRESSION_NONE, photometric = PHOTOMETRIC_MINISBLACK;
@@ -189,6 +191,13 @@ static void check_tiff(const char* name, TIFF* tif) {
         name, photometric);
   if (TIFFIsTiled(tif))
     refuse("ERROR: %s is a tiled TIFF; save it without tiles (in strips) and try again.\n", name);
+  const long long row_bytes = (long long)TIFFScanlineSize(tif);
+  const long long needed = (long long)width * (bps / 8);
+  if (row_bytes < needed)
+    refuse(
+        "ERROR: %s: its rows hold %lld bytes, but %u pixels of %d bits need %lld; the file's "
+        "tags do not agree.\n",
+        name, row_bytes, width, bps, needed);
 }
 
 static void ask_raw_geometry() {

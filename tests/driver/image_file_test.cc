@@ -150,6 +150,9 @@ TEST(ImageFile, UnusableImagesAreRefusedOnBothOutputs) {
   TiffSpec tiled;
   tiled.tiled = true;
   tiled.width = tiled.height = 16;
+  TiffSpec untagged;  // libtiff reads it as 1 bit per sample
+  untagged.bits = 0;
+  untagged.width = 120;
   std::vector<Case> cases = {
       {"1-bit", spec(1, 1, 1, 1),
        "ERROR: Cannot handle 1 BitsPerPixel TIFF format. Try 8 or 16.\n"},
@@ -165,6 +168,9 @@ TEST(ImageFile, UnusableImagesAreRefusedOnBothOutputs) {
        "ERROR: img.tif has 3 samples per pixel; convert it to a gray image first.\n"},
       {"tiled", tiled,
        "ERROR: img.tif is a tiled TIFF; save it without tiles (in strips) and try again.\n"},
+      {"no BitsPerSample", untagged,
+       "ERROR: img.tif: its rows hold 15 bytes, but 120 pixels of 8 bits need 120; the file's "
+       "tags do not agree.\n"},
   };
   if (TIFFIsCODECConfigured(COMPRESSION_JPEG))
     cases.push_back({"jpeg", spec(8, 1, COMPRESSION_JPEG, 1),

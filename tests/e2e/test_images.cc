@@ -9,7 +9,7 @@ bool write_tiff(const std::string& path, const TiffSpec& s) {
   if (!tif) return false;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.height);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.bits);
+  if (s.bits) TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.bits);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, s.samples);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, s.compression);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, s.photometric);

@@ -8,7 +8,7 @@
 struct TiffSpec {
   uint32_t width = 8;
   uint32_t height = 6;
-  uint16_t bits = 8;
+  uint16_t bits = 8;  // 0: no BitsPerSample tag
   uint16_t samples = 1;
   uint16_t compression = 1;  // none
   uint16_t photometric = 1;  // minimum is black
