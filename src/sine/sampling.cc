@@ -300,8 +300,6 @@ static void open_aliasing_text() {
 }
 
 void compute_sines() {
-  // A run in which no target data were read has nothing to measure.
-  if (!rs.g_test_pattern) return;
   for (int i = 0; i < kBufferSize; i++) row_array_data[i] = kGuard;
   RunTally run;
   run.frequency_label = rs.g_digital_camera ? "    image" : "effective";

@@ -118,7 +118,6 @@ static void release_histograms() {
 }
 
 void print_sine_stats() {
-  if (!rs.g_test_pattern) return;  // no target data were read in this run
   const char* freq = rs.g_digital_camera ? "    image" : "effective";
   report_file_printf("\n\n\n\tSINE PATCHES: IMAGE GRAY LEVEL STATISTICS\n\n");
   report_file_printf("* Sine peak & adjacent valley selected for Peak MTF\n\n");

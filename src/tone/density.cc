@@ -37,8 +37,6 @@ static void fill_histogram(int patch, std::vector<int>& histogram) {
 }
 
 void compute_densities(unsigned white, unsigned black) {
-  // A run in which no target data were read has nothing to measure.
-  if (!rs.g_test_pattern) return;
   if (rs.g_max_pixel_value < 1) {
     fprintf(stderr, "mtf: no gray range to measure density patches (maximum gray %d)\n",
             rs.g_max_pixel_value);
@@ -225,7 +223,6 @@ void fold_equal_densities(int measured) {
 }
 
 void test_for_image_polarity(unsigned white) {
-  if (!rs.g_test_pattern) return;
   unsigned brightest = 0;
   double best = 0.0;
   for (unsigned i = 0; i < rs.g_number_of_patches; i++) {

@@ -77,7 +77,7 @@ void print_density_data() {
 }
 
 void print_density_stats() {
-  if (rs.g_bartarget || !rs.g_test_pattern) return;
+  if (rs.g_bartarget) return;
   report_file_printf("\n\n\tDENSITY PATCHES: IMAGE GRAY LEVEL STATISTICS\n\n");
   for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
     const TargetPatch& p = rs.g_test_pattern[i];
