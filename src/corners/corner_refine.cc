@@ -81,9 +81,11 @@ bool find_in_window(TIFF* tif, const CornerPoint& p, const Window& win, float* x
 
   int cx, cy;
   if (!find_corner(grid.data(), cols, rows, &cx, &cy)) return false;
-  // The found cell back in the scan, plus half a pixel.
-  *x = (float)((p.columns_reversed ? win.xb - cx : win.xa + cx) + 0.5);
-  *y = (float)((p.rows_reversed ? win.yb - cy : win.ya + cy) + 0.5);
+  // The found cell is the patch's last pixel as the turned window sees it;
+  // the corner is that pixel's outer edge, half a pixel further on. On a
+  // reversed axis "further on" points back toward lower scan coordinates.
+  *x = (float)(p.columns_reversed ? win.xb - cx - 0.5 : win.xa + cx + 0.5);
+  *y = (float)(p.rows_reversed ? win.yb - cy - 0.5 : win.ya + cy + 0.5);
   return true;
 }
 

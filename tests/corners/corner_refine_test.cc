@@ -150,10 +150,10 @@ TEST_F(CornerRefine, ThreeCornersFoundIn8And16BitScans) {
       EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xul, 120.5f);
       EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yul, 80.5f);
       // Counted from the window's right end and bottom end respectively.
-      EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xur, 160.5f);
+      EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xur, 159.5f);
       EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yur, 80.5f);
       EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xll, 120.5f);
-      EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yll, 110.5f);
+      EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yll, 109.5f);
       EXPECT_EQ(rs.g_UL_auto_crnr_err + rs.g_UR_auto_crnr_err + rs.g_LL_auto_crnr_err, 0);
     }
   }
@@ -171,10 +171,10 @@ TEST_F(CornerRefine, WindowsCutByTheScanEdgeStillFindTheirCorner) {
   refine();
   EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xul, 10.5f);
   EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yul, 80.5f);
-  EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xur, 190.5f);
+  EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xur, 189.5f);
   EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yur, 80.5f);
   EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xll, 120.5f);
-  EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yll, 143.5f);
+  EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yll, 142.5f);
   EXPECT_EQ(rs.g_UL_auto_crnr_err + rs.g_UR_auto_crnr_err + rs.g_LL_auto_crnr_err, 0);
 }
 
@@ -203,7 +203,7 @@ TEST_F(CornerRefine, UnrefinablePointIsRoundedAndFlagged) {
     EXPECT_EQ(rs.g_UL_auto_crnr_err, 1);
     EXPECT_EQ(rs.g_LL_auto_crnr_err, 1);
     EXPECT_EQ(rs.g_UR_auto_crnr_err, 0);
-    EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xur, 160.5f);
+    EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xur, 159.5f);
   }
 }
 

@@ -48,18 +48,12 @@ Point truth_point(const Generated& g, const char* key) {
   return {g.truth.number(key, 0), g.truth.number(key, 1)};
 }
 
-// Where the refinement puts each corner: the refined point lies half a pixel
-// past the corner pixel in the scan's column and row direction, which is the
-// corner itself for the upper-left point and one pixel into the patch along
-// the reversed axis of the upper-right (columns) and lower-left (rows) points.
+// The refined points are the rendered inner corners themselves.
 struct Expected {
   Point ul, ur, ll;
 };
 Expected expected_corners(const Generated& g) {
-  Expected e{truth_point(g, "corner_ul"), truth_point(g, "corner_ur"), truth_point(g, "corner_ll")};
-  e.ur.x += 1;
-  e.ll.y += 1;
-  return e;
+  return {truth_point(g, "corner_ul"), truth_point(g, "corner_ur"), truth_point(g, "corner_ll")};
 }
 
 // Reads the data file and opens the scan as a streamlined run with option b
