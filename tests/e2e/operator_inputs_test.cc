@@ -28,7 +28,7 @@ void expect_lines_in_order(const std::string& text, const std::vector<std::strin
 
 TEST(OperatorInputs, InteractiveSineTargetReachesTheHeader) {
   ScratchDir dir;
-  const Generated t = generate(dir, {"--bits", "16", "--supersample", "1"});
+  const Generated t = generate(dir, {"--bits", "16", "--compression", "lzw", "--supersample", "1"});
   const RunResult r =
       run_program_in(dir.path(), MTF_BINARY, {"x"}, "\n" + operator_answers(t) + "n\n");
   EXPECT_EQ(r.status, 1) << r.err;
