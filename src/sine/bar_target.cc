@@ -29,6 +29,10 @@ struct Window {
 
 Window read_window(long row, long from, long to) {
   Window w;
+  // Columns outside the image add nothing; skipping them up front keeps a
+  // window that a near-zero frequency made a billion pixels wide cheap.
+  from = std::max(from, 0L);
+  to = std::min(to, (long)rs.g_total_image_width - 1);
   for (long col = from; col <= to; col++) {
     const int gray = image_pixel(col, row);
     if (gray < 0) continue;
