@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(target_data run)
-build=build-fuzz
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(target_data pgm_header tiff_image run)
+build=$PWD/build-fuzz
 jobs=${MTF_JOBS:-4}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DMTF_FUZZ=ON -DBUILD_TESTING=OFF \
@@ -23,6 +23,7 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 seeds=$build/seeds
 [ -d "$seeds" ] || bash fuzz/make_corpora.sh "$build/tools/target_generator/mtf-target" "$seeds"
 mkdir -p "$build/findings" "$build/logs"
+rm -rf "$build/tmp"
 
 # Leaks are not findings: a fatal message unwinds out of stages whose buffers
 # the ending process would have released.
@@ -31,8 +32,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN
 pids=()
 for h in "${harnesses[@]}"; do
   corpus=$build/corpus/$h
-  mkdir -p "$corpus"
-  "$build/fuzz/fuzz_$h" "$corpus" "$seeds/$h" -max_total_time="$seconds" -timeout=20 \
+  mkdir -p "$corpus" "$build/tmp/$h"
+  # Each harness works in a scratch folder under its own TMPDIR.
+  # Inputs of earlier findings (fuzz/regressions/) run first, with the seeds.
+  regressions=()
+  [ -d "fuzz/regressions/$h" ] && regressions=("fuzz/regressions/$h")
+  TMPDIR=$build/tmp/$h "$build/fuzz/fuzz_$h" "$corpus" "$seeds/$h" "${regressions[@]}" \
+    -max_total_time="$seconds" -timeout=20 \
     -rss_limit_mb=2560 -max_len=65536 -print_final_stats=1 \
     -artifact_prefix="$build/findings/$h-" >"$build/logs/$h.log" 2>&1 &
   pids+=($!)
@@ -44,7 +50,7 @@ for i in "${!harnesses[@]}"; do
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$h.log" | grep -o '[0-9]*$')
     echo "fuzz_$h: no finding in ${seconds} s (${runs:-?} inputs)"
   else
-    echo "fuzz_$h: FINDING, see $build/logs/$h.log and $build/findings/"
+    echo "fuzz_$h: FINDING, see build-fuzz/logs/$h.log and build-fuzz/findings/"
     grep -m 5 -E 'ERROR|SUMMARY|runtime error' "$build/logs/$h.log" || true
     failed=1
   fi
