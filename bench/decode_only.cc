@@ -1,6 +1,7 @@
 // The speed benchmark's baseline: opens a TIFF with libtiff and decodes
-// every scanline into one whole-image buffer, as the image loader does, and
-// nothing else. Prints a checksum so the work cannot be left out.
+// every scanline into one whole-image buffer, as the image loader does
+// (the file read, not mapped, as mtf opens it), and nothing else. Prints a
+// checksum so the work cannot be left out.
 //
 // Usage: decode_only IMAGE.tif
 #include <tiffio.h>
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: decode_only IMAGE.tif\n");
     return 2;
   }
-  TIFF* tif = TIFFOpen(argv[1], "r");
+  TIFF* tif = TIFFOpen(argv[1], "rm");
   if (!tif) return 2;
   uint32_t rows = 0;
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);

@@ -126,7 +126,9 @@ static void use_pgm_header(const char* name, const PgmHeader& h) {
 bool open_image_file(const char* name, TIFF** tif) {
   rs.g_pgm = 0;
   rs.g_scan_header = 0;
-  if (!named_pgm(name)) *tif = TIFFOpen(name, "r");
+  // "m": read through a buffer instead of mapping the file, so the whole
+  // file never counts toward the program's memory beside the working image.
+  if (!named_pgm(name)) *tif = TIFFOpen(name, "rm");
   if (*tif) return true;
 
   PgmHeader header;
