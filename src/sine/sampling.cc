@@ -25,8 +25,8 @@ int determine_number_of_rows_averaged(double ppi, double nyquist, double frequen
   const double s = skew * 180.0 / kPi;
   const double x = frequency / nyquist;
   double h;
-  // Power laws fitted to the row counts that keep the skewed wave within a
-  // tolerable phase drift over the group, one per skew band.
+  // An empirical power law of the relative frequency per skew band: fewer
+  // rows at higher frequencies and larger skews, single rows beyond 5 degrees.
   if (s <= 1)
     h = 5.9970579 * pow(x, -1.015904);
   else if (s <= 2)
@@ -119,10 +119,14 @@ static int usable_gray(long col, long row, int low, int high) {
   return gray;
 }
 
+// Width of the current row's span (last minus first column), without
+// overflow for the extreme columns of a degenerate area.
+static long row_width() { return (long)rs.g_rc - rs.g_lc; }
+
 static void begin_group(Group& g, int n, int low, int high) {
-  int width = rs.g_rc - rs.g_lc;
-  if (width + 2 * kLead > kBufferSize) {
-    report_printf("ERROR: Static row_array_data is too small. Need %d\n", width + 2 * kLead);
+  int width = (int)row_width();
+  if (row_width() + 2 * kLead > kBufferSize) {
+    report_printf("ERROR: Static row_array_data is too small. Need %ld\n", row_width() + 2 * kLead);
     width = kMaxProfileWidth;
   }
   g.first_row = rs.g_cr;
@@ -172,7 +176,7 @@ static void scan_rows(PatchScan& s) {
     // The area is clipped to the image rows: a row outside would only throw
     // out every column of its group.
     if (rs.g_cr < 0 || (unsigned)rs.g_cr >= rs.g_total_image_height) continue;
-    if (s.period > rs.g_rc - rs.g_lc) {
+    if (s.period > row_width()) {
       g.rows = 0;
       continue;
     }
