@@ -1,8 +1,9 @@
 // Geometry through the real program: one generated sine target scanned
-// upright, upside down and turned a quarter either way is measured with the
-// same resolution and skew, and its diagnostic image, turned upright again,
-// shows the same measuring areas and marks; a target that reaches outside
-// the scan ends the run with the quit message.
+// upright, upside down and turned a quarter either way (stored plain, LZW,
+// PackBits and PGM) is measured with the same resolution and skew, and its
+// diagnostic image, turned upright again, shows the same measuring areas and
+// marks; a target that reaches outside the scan ends the run with the quit
+// message.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -62,23 +63,28 @@ bool near_any(const std::vector<Point>& points, int x, int y) {
 }
 
 TEST(GeometryEndToEnd, EveryWayOfScanningGivesTheSameGeometryAndMarks) {
+  // The same pixels in different files: compressed strips are read out of
+  // order by the orientation test.
   struct Run {
     int degrees;
+    std::vector<std::string> file;
     std::string direction;
     GrayImage marks;
     std::string resolution, skew;
   };
-  std::vector<Run> runs = {{0, "Horizontal", {}, "", ""},
-                           {180, "Horizontal", {}, "", ""},
-                           {90, "Vertical", {}, "", ""},
-                           {270, "Vertical", {}, "", ""}};
+  std::vector<Run> runs = {{0, {}, "Horizontal", {}, "", ""},
+                           {180, {"--compression", "lzw"}, "Horizontal", {}, "", ""},
+                           {90, {"--compression", "packbits"}, "Vertical", {}, "", ""},
+                           {270, {"--format", "pgm"}, "Vertical", {}, "", ""}};
   std::vector<Point> corners;
   for (Run& run : runs) {
     SCOPED_TRACE(run.degrees);
     ScratchDir dir;
     // Off the half-pixel grid, so that no patch edge rounds differently.
-    const Generated g = generate(
-        dir, {"--skew", "0.4", "--offset", "120.3,95.7", "--rotate", std::to_string(run.degrees)});
+    std::vector<std::string> options = {"--skew",     "0.4",      "--offset",
+                                        "120.3,95.7", "--rotate", std::to_string(run.degrees)};
+    options.insert(options.end(), run.file.begin(), run.file.end());
+    const Generated g = generate(dir, options);
     ASSERT_EQ(g.run.status, 0) << g.run.err;
     if (run.degrees == 0) corners = inner_corners(g.truth);
     const RunResult r = run_program_in(dir.path(), MTF_BINARY, command_line(g), "d\nn\n");
