@@ -5,7 +5,6 @@
 #include "target/geometry.h"
 
 #include <cassert>
-#include <climits>
 #include <cmath>
 
 #include "corners/corner_refine.h"

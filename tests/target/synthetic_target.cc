@@ -9,6 +9,7 @@
 namespace {
 
 constexpr double kMmPerInch = 25.4;
+constexpr double kPi = 3.14159265358979323846;
 
 struct Spec {
   const char* name;
@@ -170,7 +171,7 @@ TestScan render_sine_scan(const Placement& p) {
           const TargetPatch& t = rs.g_test_pattern[i];
           if (X < t.x || X >= t.x + t.width || Y < t.y || Y >= t.y + t.height) continue;
           if (t.kind == 0)
-            v = (uint16_t)std::lround(128 + 50 * std::sin(2 * M_PI * t.frequency * (X - t.x)));
+            v = (uint16_t)std::lround(128 + 50 * std::sin(2 * kPi * t.frequency * (X - t.x)));
           else
             v = t.corner ? 40 : (t.density < 0.1 ? 245 : 110);
         }
