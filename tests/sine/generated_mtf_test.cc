@@ -90,7 +90,8 @@ struct Target {
 
 TEST(GeneratedTargetMtf, PeakMtfFollowsTheGroundTruth) {
   for (const Target& t : {Target{"500", "8", "0", "0"}, Target{"500", "16", "90", "2"},
-                          Target{"1000", "8", "0", "-2"}, Target{"1000", "16", "270", "0.4"}}) {
+                          Target{"500", "8", "180", "-2"}, Target{"1000", "8", "0", "-2"},
+                          Target{"1000", "16", "270", "0.4"}, Target{"1000", "16", "0", "2"}}) {
     SCOPED_TRACE(t.ppi + " ppi, " + t.bits + " bits, turned " + t.rotate + ", skew " + t.skew);
     ScratchDir dir;
     const Generated g =

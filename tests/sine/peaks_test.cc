@@ -155,6 +155,37 @@ TEST_F(Profile, PhaseSearchFindsTheFirstPeak) {
   EXPECT_EQ(rs.g_mod_array_cnt, 0);
 }
 
+TEST_F(Profile, DiagnosticMarksStayInsideTheCopy) {
+  run_.make_image(50, 5, 8, 128);
+  std::vector<unsigned char> copy(50 * 5, 128);
+  rs.g_image_array_modified = copy.data();
+  rs.g_debug = 1;
+  std::vector<int> s(41);
+  for (int i = 0; i <= 40; i++) s[i] = (int)lround(128 + 64 * sin(2 * M_PI * (i - 3) / 8));
+  struct Case {
+    int first_col;
+    bool marked;
+  };
+  for (const Case& c : {Case{5, true}, Case{20, false}, Case{-3, false}}) {
+    SCOPED_TRACE(c.first_col);
+    std::fill(copy.begin(), copy.end(), 128);
+    alias_and_peak(0, profile(s), 0, c.first_col, c.first_col + 40, 40, 1000, 8, 4, 2, 1);
+    int zeros = 0, others = 0;
+    for (int i = 0; i < 250; i++) {
+      if (copy[i] == 128) continue;
+      const bool on_row = i / 50 == 2 && i % 50 >= c.first_col && i % 50 <= c.first_col + 40;
+      (on_row ? zeros : others)++;
+    }
+    EXPECT_EQ(others, 0);
+    EXPECT_EQ(zeros > 0, c.marked);
+    if (c.marked) {
+      EXPECT_EQ(copy[2 * 50 + c.first_col + 5], 0);    // the first peak
+      EXPECT_EQ(copy[2 * 50 + c.first_col + 9], 255);  // its right valley
+    }
+  }
+  rs.g_image_array_modified = nullptr;
+}
+
 TEST_F(Profile, ModulationReduction) {
   TargetPatch& p = rs.g_test_pattern[0];
   p.modulation = 0.8;
