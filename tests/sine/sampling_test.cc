@@ -240,6 +240,33 @@ TEST_F(SineImage, SummaryProblemLines) {
   }
 }
 
+TEST_F(SineImage, ArbitraryAreasStayInsideTheImageAndGiveFiniteResults) {
+  // Seeded random measuring areas around and beyond a small image, at skews
+  // up to 6 degrees either way; under the sanitizers any read outside the
+  // image or the profile buffer fails the test.
+  make(120, 60, 10, 5, 100, 50);
+  srand(1);
+  auto pick = [](int lo, int hi) { return lo + rand() % (hi - lo + 1); };
+  for (int k = 0; k < 200; k++) {
+    TargetPatch& p = run_.patch(1);
+    rs.g_skew_avg = (pick(-600, 600) / 100.0 + 0.001) * kDegree;
+    for (int i = 0; i < 4; i++) {
+      p.area_col[i] = pick(-80, 200);
+      p.area_row[i] = pick(-80, 140);
+    }
+    p.width = pick(1, 60);
+    p.height = pick(1, 60);
+    p.frequency = p.image_frequency = pick(1, 200) / 10.0;
+    ReportCapture report;
+    compute_sines();
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(std::isfinite(p.peak_mtf));
+    EXPECT_TRUE(std::isfinite(p.avg_mtf));
+    EXPECT_TRUE(p.peak_modulation == 999.0 || (p.peak_mtf >= 0 && p.peak_mtf <= 1 / 0.5));
+    rs.g_problem_count = 0;
+  }
+}
+
 TEST_F(SineImage, VerboseAliasingTextReachesTheReportAndLeavesNoFile) {
   make(200, 40, 10, 5, 170, 34);
   rs.g_extended = 1;
