@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "driver/mtfexit.h"
 #include "driver/problems.h"
@@ -293,8 +294,12 @@ static void read_header(FILE* fp, unsigned* count) {
 int get_target_data(const char* path, unsigned* white, unsigned* black, unsigned* lowfreq) {
   *white = 0;
   *black = 0;
-  FILE* fp = open_data_file(path);
-  if (!fp) return 0;
+  // Owns the file until the explicit close below, also when a fatal end
+  // unwinds out of the reader instead of ending the process (as the fuzzing
+  // build's mtfexit does).
+  std::unique_ptr<FILE, int (*)(FILE*)> file(open_data_file(path), fclose);
+  if (!file) return 0;
+  FILE* fp = file.get();
 
   free(rs.g_test_pattern);
   rs.g_test_pattern = nullptr;
@@ -333,7 +338,8 @@ int get_target_data(const char* path, unsigned* white, unsigned* black, unsigned
     correct_density_order(b, white, black);
   }
   define_corner_patches();
-  if (fclose(fp) != 0) fprintf(stderr, "skew: Could not fclose fd: %s\n\n", strerror(errno));
+  if (fclose(file.release()) != 0)
+    fprintf(stderr, "skew: Could not fclose fd: %s\n\n", strerror(errno));
   if (b.bad_modulation) {
     report_printf("ERROR: target modulation in datafile is outside allowed range [0,1]\n");
     mtfexit(-1);
