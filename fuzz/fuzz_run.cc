@@ -1,7 +1,9 @@
 // Fuzzes one whole measurement run: the program as started from the command
 // line with an image and its target data file. An input is three text lines
 // and two files:
-//   run options, as typed at the menu (e.g. "ae")
+//   the answers on standard input, '|' between them: the run options as
+//   typed at the menu, then what else the run asks (e.g. "pe|50": printer
+//   assessment at 50 ppi)
 //   the arguments after the two file names: six corner coordinates, the
 //     direction and, for bar targets, the rotation
 //   the byte length of the data file
@@ -48,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* image_name = image.compare(0, 2, "P5") == 0 ? "scan.pgm" : "scan.tif";
   write_file("target.txt", reinterpret_cast<const uint8_t*>(rest.data()), data_size);
   write_file(image_name, reinterpret_cast<const uint8_t*>(image.data()), image.size());
-  // The menu answer, then "n" to the question whether to process another.
-  const std::string answers = options + "\nn\n";
+  // The answers, then "n" to the question whether to process another image.
+  std::string answers = options + "\nn\n";
+  for (char& c : answers)
+    if (c == '|') c = '\n';
   write_file("answers", reinterpret_cast<const uint8_t*>(answers.data()), answers.size());
   remove("MTFOUT.txt");
 

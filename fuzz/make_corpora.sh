@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"/{target_data,pgm_header,tiff_image,run}
 
-# name | generator options | run options
+# name | generator options | standard input, '|' between answers
 variants=(
   "sine8|--ppi 50 --compression deflate|a"
   "sine16|--ppi 60 --bits 16 --compression lzw --skew 1.5|ae"
@@ -20,10 +20,10 @@ variants=(
   "bar|--kind bar --ppi 50 --compression deflate|e"
   "barnl|--kind bar --nonlinear --ppi 50 --rotate 180 --compression deflate|a"
   "pgm|--ppi 40 --format pgm|ae"
-  "printer|--printer 50 --compression deflate|pe"
+  "printer|--printer 50 --compression deflate|pe|50"
 )
 for v in "${variants[@]}"; do
-  IFS='|' read -r name opts run_opts <<<"$v"
+  IFS='|' read -r name opts run_opts <<<"$v" # run_opts keeps its own '|'
   # shellcheck disable=SC2086
   (cd "$work" && "$gen" -o "$name" $opts >/dev/null)
   image=$work/$name.tif
