@@ -116,8 +116,7 @@ static void open_diagnostic_image(const char* image_filename) {
   }
 }
 
-// Bytes of one file row as the readers deliver it; 0 when it cannot be held.
-static size_t file_row_bytes(TIFF* tif) {
+size_t file_row_bytes(TIFF* tif) {
   if (rs.g_scan_image_file_id != 0 || !tif) return rs.g_scan_cols;
   const tmsize_t size = TIFFScanlineSize(tif);
   return (size > 0 && size <= 0x7fffffff) ? (size_t)size : 0;

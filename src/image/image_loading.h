@@ -2,6 +2,8 @@
 // used before the working image exists.
 #pragma once
 
+#include <cstddef>
+
 typedef struct tiff TIFF;
 
 // Ends the program with a message naming the image when the scan size is
@@ -19,6 +21,10 @@ void read_in_image(TIFF* tif, short orientation, const char* image_filename);
 // one file row: rs.g_scan_cols bytes for PGM and raw, the TIFF scanline size
 // otherwise. Returns only on success; any failure ends the program.
 void read_scan_line(TIFF* tif, unsigned char* buf, short row);
+
+// Bytes of one file row as read_scan_line delivers it: rs.g_scan_cols for
+// PGM and raw, the TIFF scanline size otherwise; 0 when it cannot be held.
+size_t file_row_bytes(TIFF* tif);
 
 // Reads row `row` of a PGM or raw file into buf. Returns 0 on success, -1
 // otherwise (row out of range, 16-bit data, short read, failed seek).

@@ -73,11 +73,7 @@ static bool hypothesis_mean(const Hypothesis& h, const TargetPatch& w, unsigned 
 
 // Row buffer of four file rows, as the row reader fills at most one.
 static unsigned char* row_buffer(TIFF* tif) {
-  size_t row_bytes = rs.g_scan_cols;
-  if (rs.g_scan_image_file_id == 0 && tif) {
-    const tmsize_t size = TIFFScanlineSize(tif);
-    row_bytes = size > 0 ? (size_t)size : 0;
-  }
+  const size_t row_bytes = file_row_bytes(tif);
   unsigned char* buf = nullptr;
   if (row_bytes > 0 && row_bytes <= ((size_t)-1) / 4)
     buf = (unsigned char*)calloc(4 * row_bytes, 1);
