@@ -16,8 +16,6 @@
 #include "sine/aliasing.h"
 #include "sine/sine_report.h"
 #include "target/geometry.h"
-#include "tone/scurve.h"
-#include "tone/spline_fit.h"
 #include "tone/tone_curve.h"
 
 // The position of the first peak: the phase u (or u + h) whose samples one
@@ -62,23 +60,6 @@ short alias_and_peak(int patch, int* profile, unsigned short alias_count, int fi
   return (short)o;
 }
 
-// Target reflectance of an average gray through the curve in force.
-static double reflectance_of(double gray) {
-  if (rs.g_bartarget && rs.g_nonlinear) bad_grey_check(1, gray);
-  switch (rs.g_followcurve) {
-    case 5:
-      return local_linear_interpolate_grey_to_reflectance(gray);
-    case 6: {
-      const double r = gray / rs.g_slope - rs.g_intercept / rs.g_slope;
-      return r > 1 ? 1 : (r < 0 ? 0 : r);
-    }
-    case 9:
-      return compute_scurve_grey_to_reflectance(gray);
-    default:
-      return compute_spline_grey_to_reflectance(gray);
-  }
-}
-
 static void* grown(void* array, size_t bytes, const char* name) {
   void* p = realloc(array, bytes);
   if (!p) {
@@ -109,7 +90,12 @@ static void count_in(int* histogram, int gray) {
 // Stores the sample of a peak sum p and a valley sum q over `rows` rows.
 static void store_sample(int patch, int rows, int p, int q) {
   const double gp = (double)p / rows, gv = (double)q / rows;
-  const double fp = reflectance_of(gp), fv = reflectance_of(gv);
+  // A bar target's nonlinear table must hold both grays before either is looked up.
+  if (rs.g_bartarget && rs.g_nonlinear) {
+    bad_grey_check(1, gp);
+    bad_grey_check(1, gv);
+  }
+  const double fp = GreyToReflectance(gp), fv = GreyToReflectance(gv);
   // Peak and valley both at reflectance 0 show no contrast at all.
   const double modulation = fp + fv == 0 ? 0 : (fp - fv) / (fp + fv);
   const int i = rs.g_mod_array_cnt++;

@@ -127,6 +127,25 @@ TEST_F(Profile, PeakAndValleyBothAtBlackGiveZero) {
   for (double m : samples()) EXPECT_EQ(m, 0.0);
 }
 
+TEST_F(Profile, BarTargetGraysOutsideTheNonlinearTableEndTheRun) {
+  std::vector<GreyReflectancePair> table = {{40, 0.1}, {120, 0.5}, {220, 0.9}};
+  rs.grey_reflectance_pairs = table.data();
+  rs.number_grey_pairs = 3;
+  rs.g_bartarget = rs.g_nonlinear = 1;
+  rs.g_followcurve = 5;
+  std::vector<int> s(13, 120);
+  s[2] = 200;
+  s[6] = 80;
+  FindPeaks(profile(s), nullptr, 0, 1, 0, 12, 8, 4, 2);
+  ASSERT_GE(rs.g_mod_array_cnt, 1);
+  EXPECT_NEAR(rs.g_modulation_array[0], (0.82 - 0.3) / (0.82 + 0.3), 1e-12);  // unclamped table
+  s[6] = 30;
+  EXPECT_EXIT(FindPeaks(profile(s), nullptr, 0, 1, 0, 12, 8, 4, 2), testing::ExitedWithCode(255),
+              "Error: accessing grey value 30.000000, beyond nonlinear range "
+              "\\[40.000000,220.000000\\]");
+  rs.grey_reflectance_pairs = nullptr;
+}
+
 TEST_F(Profile, FullArraysGrowBySixteen) {
   allocate(1);
   std::vector<int> s(13, 120);
