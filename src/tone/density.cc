@@ -28,8 +28,10 @@ static void fill_histogram(int patch, std::vector<int>& histogram) {
   std::fill(histogram.begin(), histogram.end(), 0);
   start_area_walk(patch);
   const int max = rs.g_max_pixel_value;
+  const long last_col = (long)rs.g_total_image_width - 1;
   while (next_ep_pair(patch)) {
-    for (long c = rs.g_lc; c <= rs.g_rc; c++) {
+    const long first = rs.g_lc > 0 ? rs.g_lc : 0, last = rs.g_rc < last_col ? rs.g_rc : last_col;
+    for (long c = first; c <= last; c++) {
       const int gray = image_pixel(c, rs.g_cr);
       if (gray >= 0 && gray <= max) histogram[gray]++;
     }
