@@ -141,8 +141,28 @@ static void begin_group(Group& g, int n, int low, int high) {
     profile[i] = usable_gray((long)g.first_col + i, g.first_row, low, high);
 }
 
+// add_row for a span that lies wholly inside the image: the pixels are read
+// straight from the image row, without a bounds check each.
+template <typename Sample>
+static void add_inside_row(const Sample* pixels, int* profile, int width, int low, int high) {
+  for (int i = 0; i <= width; i++) {
+    if (profile[i] < 0) continue;
+    const int gray = pixels[i];
+    profile[i] = gray > high || gray < low || profile[i] > INT_MAX - gray ? -1 : profile[i] + gray;
+  }
+}
+
 static void add_row(const Group& g, int low, int high) {
   int* profile = row_array_data + kLead;
+  if (image_contains(g.first_col, rs.g_cr) &&
+      image_contains((long)g.first_col + g.width, rs.g_cr)) {
+    const size_t at = (size_t)rs.g_cr * rs.g_total_image_width + (size_t)g.first_col;
+    if (rs.g_bytes_per_pixel == 2)
+      add_inside_row((const unsigned short*)rs.g_image_array + at, profile, g.width, low, high);
+    else
+      add_inside_row((const unsigned char*)rs.g_image_array + at, profile, g.width, low, high);
+    return;
+  }
   for (int i = 0; i <= g.width; i++) {
     if (profile[i] < 0) continue;
     const int gray = usable_gray((long)g.first_col + i, rs.g_cr, low, high);
