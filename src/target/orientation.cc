@@ -3,8 +3,6 @@
 // brighter place decides. Bar targets: the operator's direction and rotation.
 #include "target/orientation.h"
 
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
