@@ -11,8 +11,7 @@
 #include "driver/run_state.h"
 #include "e2e/operator_answers.h"
 #include "target/geometry.h"
-#include "target/target_data.h"
-#include "tools/generated_target.h"
+#include "tools/generated_run.h"
 
 namespace {
 
@@ -61,37 +60,20 @@ Expected expected_corners(const Generated& g) {
 // leaves in the corner fields.
 Expected refine_through_initialize(const ScratchDir& dir, const Generated& g, Point ul, Point ur,
                                    Point ll, int* flags) {
-  reset_run_state();
-  unsigned white = 0, black = 0, lowfreq = 0;
-  EXPECT_EQ(get_target_data(dir.file("t.txt").c_str(), &white, &black, &lowfreq), 1);
-  TIFF* tif = TIFFOpen(g.image_path.c_str(), "r");
-  EXPECT_NE(tif, nullptr);
-  uint32_t cols = 0, rows = 0;
-  uint16_t bps = 8;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &cols);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
-  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-  rs.g_scan_cols = cols;
-  rs.g_scan_rows = rows;
-  rs.g_bps = bps;
-  rs.g_photometric = 1;
-  rs.g_bytes_per_pixel = (bps + 7) / 8;
-  rs.g_max_pixel_value = (1 << bps) - 1;
-  rs.g_obj_img_scale = 1.0;
+  GeneratedRun run = open_generated_run(dir, g);
   rs.g_refine_corners = 1;
-  rs.g_scan_orient = g.truth.item.at("direction")[0] == "H" ? 0 : 1;
   rs.g_input_test_pattern_xul = (float)ul.x;
   rs.g_input_test_pattern_yul = (float)ul.y;
   rs.g_input_test_pattern_xur = (float)ur.x;
   rs.g_input_test_pattern_yur = (float)ur.y;
   rs.g_input_test_pattern_xll = (float)ll.x;
   rs.g_input_test_pattern_yll = (float)ll.y;
-  initialize("t.txt", white, tif);
+  initialize("t.txt", run.white, run.tif);
   Expected got{{rs.g_input_test_pattern_xul, rs.g_input_test_pattern_yul},
                {rs.g_input_test_pattern_xur, rs.g_input_test_pattern_yur},
                {rs.g_input_test_pattern_xll, rs.g_input_test_pattern_yll}};
   *flags = rs.g_UL_auto_crnr_err + rs.g_UR_auto_crnr_err + rs.g_LL_auto_crnr_err;
-  TIFFClose(tif);
+  TIFFClose(run.tif);
   free(rs.g_test_pattern);
   free(rs.grey_reflectance_pairs);
   reset_run_state();

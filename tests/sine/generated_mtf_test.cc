@@ -15,9 +15,8 @@
 #include "sine/sampling.h"
 #include "target/geometry.h"
 #include "target/patch_boundaries.h"
-#include "target/target_data.h"
 #include "tone/density.h"
-#include "tools/generated_target.h"
+#include "tools/generated_run.h"
 
 namespace {
 
@@ -42,32 +41,11 @@ void release_run() {
 // Runs the measuring stages on a generated target as a streamlined run
 // with option c `curve` would, from the ground truth's corner points.
 std::vector<PatchResult> measure(const ScratchDir& dir, const Generated& g, char curve) {
-  reset_run_state();
-  unsigned white = 0, black = 0, lowfreq = 0;
-  EXPECT_EQ(get_target_data(dir.file("t.txt").c_str(), &white, &black, &lowfreq), 1);
-  TIFF* tif = TIFFOpen(g.image_path.c_str(), "r");
-  EXPECT_NE(tif, nullptr);
-  if (!tif) return {};
-  uint32_t cols = 0, rows = 0;
-  uint16_t bps = 8;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &cols);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
-  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-  rs.g_scan_cols = cols;
-  rs.g_scan_rows = rows;
-  rs.g_bps = bps;
-  rs.g_photometric = 1;
-  rs.g_bytes_per_pixel = (bps + 7) / 8;
-  rs.g_max_pixel_value = (1 << bps) - 1;
-  rs.g_obj_img_scale = 1.0;
+  GeneratedRun run = open_generated_run(dir, g);
+  if (!run.tif) return {};
+  TIFF* tif = run.tif;
+  const unsigned white = run.white, black = run.black;
   rs.g_user_requestcurve = rs.g_followcurve = curve;
-  rs.g_scan_orient = g.truth.item.at("direction")[0] == "H" ? 0 : 1;
-  rs.g_input_test_pattern_xul = (float)g.truth.number("corner_ul", 0);
-  rs.g_input_test_pattern_yul = (float)g.truth.number("corner_ul", 1);
-  rs.g_input_test_pattern_xur = (float)g.truth.number("corner_ur", 0);
-  rs.g_input_test_pattern_yur = (float)g.truth.number("corner_ur", 1);
-  rs.g_input_test_pattern_xll = (float)g.truth.number("corner_ll", 0);
-  rs.g_input_test_pattern_yll = (float)g.truth.number("corner_ll", 1);
   const short code = initialize("t.txt", white, tif);
   read_in_image(tif, code, g.image_path.c_str());
   rs.g_scan_orient = 0;

@@ -10,8 +10,7 @@
 
 #include "driver/run_state.h"
 #include "target/geometry.h"
-#include "target/target_data.h"
-#include "tools/generated_target.h"
+#include "tools/generated_run.h"
 
 namespace {
 
@@ -26,32 +25,9 @@ struct Outcome {
 // Reads the data file and the scan like a streamlined run and runs
 // initialize on the ground truth's three points.
 Outcome run_geometry(const ScratchDir& dir, const Generated& g) {
-  reset_run_state();
-  unsigned white = 0, black = 0, lowfreq = 0;
-  EXPECT_EQ(get_target_data(dir.file("t.txt").c_str(), &white, &black, &lowfreq), 1);
-  TIFF* tif = TIFFOpen(g.image_path.c_str(), "r");
-  EXPECT_NE(tif, nullptr);
-  uint32_t cols = 0, rows = 0;
-  uint16_t bps = 8;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &cols);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
-  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-  rs.g_scan_cols = cols;
-  rs.g_scan_rows = rows;
-  rs.g_bps = bps;
-  rs.g_photometric = 1;
-  rs.g_bytes_per_pixel = (bps + 7) / 8;
-  rs.g_max_pixel_value = (1 << bps) - 1;
-  rs.g_obj_img_scale = 1.0;
-  rs.g_scan_orient = g.truth.item.at("direction")[0] == "H" ? 0 : 1;
-  rs.g_input_test_pattern_xul = static_cast<float>(g.truth.number("corner_ul", 0));
-  rs.g_input_test_pattern_yul = static_cast<float>(g.truth.number("corner_ul", 1));
-  rs.g_input_test_pattern_xur = static_cast<float>(g.truth.number("corner_ur", 0));
-  rs.g_input_test_pattern_yur = static_cast<float>(g.truth.number("corner_ur", 1));
-  rs.g_input_test_pattern_xll = static_cast<float>(g.truth.number("corner_ll", 0));
-  rs.g_input_test_pattern_yll = static_cast<float>(g.truth.number("corner_ll", 1));
+  GeneratedRun run = open_generated_run(dir, g);
   Outcome o;
-  o.code = initialize("t.txt", white, tif);
+  o.code = initialize("t.txt", run.white, run.tif);
   o.ppi_h = rs.g_ppi_horz;
   o.ppi_v = rs.g_ppi_vert;
   o.skew_deg = rs.g_skew_avg * 180 / kPi;
@@ -61,7 +37,7 @@ Outcome run_geometry(const ScratchDir& dir, const Generated& g) {
                              {rs.g_test_pattern_xll, rs.g_test_pattern_yll}};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 2; ++j) o.outer[i][j] = outer[i][j];
-  TIFFClose(tif);
+  TIFFClose(run.tif);
   free(rs.g_test_pattern);
   free(rs.grey_reflectance_pairs);
   reset_run_state();

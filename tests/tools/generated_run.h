@@ -1,0 +1,17 @@
+// A generated target opened in-process the way a streamlined run of it
+// would be after its inputs, for tests that drive the program's stages.
+#pragma once
+
+#include <tiffio.h>
+
+#include "tools/generated_target.h"
+
+struct GeneratedRun {
+  TIFF* tif = nullptr;  // the open scan; the caller closes it
+  unsigned white = 0, black = 0, lowfreq = 0;
+};
+
+// Resets the run state, reads the target data file "t.txt" in `dir`, opens
+// the (TIFF) scan and sets its format fields, the direction and the ground
+// truth's three corner points.
+GeneratedRun open_generated_run(const ScratchDir& dir, const Generated& g);
