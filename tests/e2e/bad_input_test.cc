@@ -123,6 +123,10 @@ TEST(BadInput, EveryBadInputEndsWithItsMessageAndStatus) {
                  strip_tiff(cols, rows, 16, true, std::string((size_t)cols * rows * 2, '\0')));
   sine_dir.write("short.tif", strip_tiff(cols, rows, 8, true, std::string(100 * cols, '\x80')));
   sine_dir.write("deep.pgm", pgm_file("P5\n4 4\n65535\n", 8, 4));
+  sine_dir.write(
+      "short.pgm",
+      pgm_file("P5\n" + std::to_string(cols) + " " + std::to_string(rows) + "\n255\n", cols, 150));
+  sine_dir.write("flat.raw", std::string(5000, '\0'));
 
   // Target data files.
   const std::string sine_data = sine_dir.read("t.txt"), bar_data = bar_dir.read("t.txt");
@@ -157,9 +161,18 @@ TEST(BadInput, EveryBadInputEndsWithItsMessageAndStatus) {
        ""},
       {"16-bit PGM", &sine_dir, sine_args("deep.pgm", "t.txt"), "\n", 255,
        "ERROR: deep.pgm: PGM with maximum gray value 65535; only 8-bit PGM", ""},
-      // Row 132 is the first one the program reads past the data.
+      // The first row the program reads is 132; a file cut short fails there
+      // or, when it holds row 132, at its first missing row.
       {"TIFF shorter than its rows", &sine_dir, sine_args("short.tif", "t.txt"), "\n", 255, "",
        "Bad data read on imageline 132\n\n"},
+      {"PGM shorter than its rows", &sine_dir, sine_args("short.pgm", "t.txt"), "\n", 255, "",
+       "Bad data read on imageline 150\n\n"},
+      {"raw header beyond the file", &sine_dir, sine_args("flat.raw", "t.txt"),
+       "\n999999 " + std::to_string(cols) + " " + std::to_string(rows) + "\n", 255, "",
+       "Bad data read on imageline 132\n\n"},
+      {"raw image 0 pixels wide", &sine_dir, sine_args("flat.raw", "t.txt"),
+       "\n0 0 " + std::to_string(rows) + "\n", 255,
+       "ERROR: flat.raw: an image of 0 x 1185 pixels cannot be measured", ""},
       {"image missing", &sine_dir, sine_args("gone.tif", "t.txt"), "\n", 255, "",
        "\nCould not open gone.tif\nNo such file or directory\n\n"},
       {"image of 1 x 1", &sine_dir, sine_args("one.tif", "t.txt"), "\n", 255, kQuit, ""},
