@@ -15,7 +15,7 @@
 #include "driver/problems.h"
 #include "driver/report_output.h"
 #include "driver/run_state.h"
-#include "sine/spectrum.h"
+#include "sine/segment_dft.h"
 #include "target/geometry.h"
 
 namespace {

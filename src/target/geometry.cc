@@ -13,7 +13,7 @@
 #include "driver/run_state.h"
 #include "image/image_loading.h"
 #include "target/orientation.h"
-#include "target/spec_limit_curve.h"
+#include "target/limit_curve.h"
 
 static constexpr double kPi = 3.14159265358979323846;
 static constexpr double kMmPerInch = 25.4;

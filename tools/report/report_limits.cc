@@ -1,6 +1,6 @@
 #include "report_limits.h"
 
-#include "target/spec_limit_curve.h"
+#include "target/limit_curve.h"
 
 ReportLimits limits_for_report(const Report& r) {
   ReportLimits out;

@@ -1,11 +1,11 @@
 // Polynomial lower limits from the coefficient tables (entries 0..4 the
 // Appendix F set, 5..9 the PIV set), an exponential lower limit for sine
 // targets at 1000 ppi, and a constant upper limit per set.
-#include "target/spec_limit_curve.h"
+#include "target/limit_curve.h"
 
 #include <cmath>
 
-#include "target/spec_limits.h"
+#include "target/limit_tables.h"
 
 // c0 + c1 f + ... + c4 f^4, stopping at the first coefficient that is 0.
 static double polynomial_limit(const double* c, double f) {

@@ -1,6 +1,6 @@
 // The fast segment spectrum against the plain DFT sum, on random profiles of
 // even and odd, short and long segments.
-#include "sine/spectrum.h"
+#include "sine/segment_dft.h"
 
 #include <gtest/gtest.h>
 

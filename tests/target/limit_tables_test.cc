@@ -2,7 +2,7 @@
 // values worked out by hand from the published coefficients.
 #include <gtest/gtest.h>
 
-#include "target/spec_limit_curve.h"
+#include "target/limit_curve.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Coefficient tables of the two image-quality specifications.
-#include "target/spec_limits.h"
+#include "target/limit_tables.h"
 
 // clang-format off
 const double lower_MTF_500[10] = {1.01306, -0.1062835, -0.002818546, 0.001092026,  -5.603957e-05,

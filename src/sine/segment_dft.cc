@@ -3,7 +3,7 @@
 // length, and the complex DFT of any length is done by Bluestein's
 // algorithm on radix-2/4 FFTs. The segment lengths of one patch are nearly
 // all the same, so the tables of the last length are kept.
-#include "sine/spectrum.h"
+#include "sine/segment_dft.h"
 
 #include <algorithm>
 #include <cmath>
