@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "driver/run_loop.h"
 #include "driver/run_state.h"
 
 // The first descriptor an input may open; every one from here up is closed
@@ -60,16 +61,8 @@ static void close_leftover_fds() {
 }
 
 void finish_input() {
-  if (rs.g_test_pattern) {
-    for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
-      free(rs.g_test_pattern[i].hist_high);
-      free(rs.g_test_pattern[i].hist_low);
-    }
-  }
-  free(rs.g_test_pattern);
+  free_run_memory();
   free(rs.grey_reflectance_pairs);
-  free(rs.g_image_array);
-  free(rs.g_image_array_modified);
   close_leftover_fds();
   reset_run_state();
   if (fchdir(home_fd) != 0) abort();

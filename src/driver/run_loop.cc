@@ -138,7 +138,7 @@ static void write_extended_output() {
 
 // The patch table goes with the per-patch histograms of the verbose
 // statistics, which stay allocated when those statistics were not printed.
-static void free_run_memory() {
+void free_run_memory() {
   if (rs.g_test_pattern) {
     for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
       free(rs.g_test_pattern[i].hist_high);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/run_loop.h"
 #include "driver/run_state.h"
 #include "image/image_loading.h"
 #include "sine/sampling.h"
@@ -25,13 +26,7 @@ struct PatchResult {
 };
 
 void release_run() {
-  for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
-    free(rs.g_test_pattern[i].hist_high);
-    free(rs.g_test_pattern[i].hist_low);
-  }
-  free(rs.g_test_pattern);
-  free(rs.g_image_array);
-  free(rs.g_image_array_modified);
+  free_run_memory();
   free(rs.grey_reflectance_pairs);
   free(rs.sort_reflectance);
   free_density_groups();
