@@ -1,0 +1,16 @@
+// Text forms shared by the programs that export mtf reports: CSV fields,
+// JSON strings and numbers.
+#pragma once
+
+#include <string>
+
+// A CSV field (RFC 4180): quoted when it holds a comma, a quote or a line
+// break, with inner quotes doubled.
+std::string csv_field(const std::string& s);
+
+// A JSON string literal, control characters escaped.
+std::string json_string(const std::string& s);
+
+// A number with six significant digits: enough to round-trip the three
+// decimals of the report's values.
+std::string number_text(double v);
