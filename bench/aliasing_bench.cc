@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "sine/aliasing.h"
 #include "sine/sampling.h"
 #include "target/target_data.h"

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "driver/mtfexit.h"
-#include "driver/report_output.h"
+#include "base/mtfexit.h"
+#include "base/report_output.h"
 
 [[noreturn]] void mtfexit(int status) {
   close_report_file();

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/run_state.h"
 #include "driver/run_loop.h"
-#include "driver/run_state.h"
 
 // The first descriptor an input may open; every one from here up is closed
 // after the input, as the end of the process would close it.

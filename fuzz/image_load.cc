@@ -1,6 +1,6 @@
 #include "fuzz/image_load.h"
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "image/image_loading.h"
 
 void load_whole_scan(TIFF* tif, short turn, size_t max_pixels) {

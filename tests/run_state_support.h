@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "tone/density.h"
 
 // Captures the report file: rs.g_mtfout is an anonymous temporary file for

@@ -13,10 +13,10 @@
 #include <new>
 #include <vector>
 
+#include "base/rounding.h"
+#include "base/run_state.h"
 #include "corners/corner_finder.h"
-#include "driver/run_state.h"
 #include "image/image_loading.h"
-#include "target/geometry.h"
 
 namespace {
 

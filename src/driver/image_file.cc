@@ -15,10 +15,10 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/answers.h"
-#include "driver/mtfexit.h"
-#include "driver/report_output.h"
-#include "driver/run_state.h"
+#include "base/answers.h"
+#include "base/mtfexit.h"
+#include "base/report_output.h"
+#include "base/run_state.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/answers.h"
+#include "base/answers.h"
+#include "base/mtfexit.h"
+#include "base/run_state.h"
 #include "driver/image_file.h"
-#include "driver/mtfexit.h"
-#include "driver/run_state.h"
 #include "target/target_data.h"
 #include "target/upright_info.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "driver/version.h"
+#include "base/version.h"
 
 static void put_lines(const char* const* lines, int count) {
   for (int i = 0; i < count; i++) fputs(lines[i], stderr);

@@ -16,9 +16,9 @@
 #include <cstring>
 #include <string>
 
-#include "driver/mtfexit.h"
+#include "base/mtfexit.h"
+#include "base/run_state.h"
 #include "driver/notices.h"
-#include "driver/run_state.h"
 
 static const int kOptionLineMax = 80;  // characters read from the option line
 

@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/mtfexit.h"
+#include "base/problems.h"
+#include "base/report_output.h"
+#include "base/run_state.h"
 #include "driver/inputs.h"
-#include "driver/mtfexit.h"
 #include "driver/notices.h"
 #include "driver/options.h"
-#include "driver/problems.h"
-#include "driver/report_output.h"
-#include "driver/run_state.h"
 #include "image/diagnostic_image.h"
 #include "image/image_loading.h"
 #include "sine/bar_target.h"

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/run_state.h"
+#include "base/rounding.h"
+#include "base/run_state.h"
 #include "image/scan_turn.h"
-#include "target/geometry.h"
 
 static constexpr double kMmPerInch = 25.4;
 static constexpr unsigned char kAreaMark = 0;       // measuring areas, operator's corner points

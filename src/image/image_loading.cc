@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/mtfexit.h"
-#include "driver/run_state.h"
+#include "base/mtfexit.h"
+#include "base/run_state.h"
 #include "image/scan_turn.h"
 
 static constexpr unsigned kMaxScanSide = 32767;  // row and column indices are 16-bit signed

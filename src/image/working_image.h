@@ -2,7 +2,7 @@
 // outside the image; every reader goes through these accessors.
 #pragma once
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 // True when (col, row) lies inside the working image.
 inline bool image_contains(long col, long row) {

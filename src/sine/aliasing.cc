@@ -12,11 +12,11 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/problems.h"
-#include "driver/report_output.h"
-#include "driver/run_state.h"
+#include "base/problems.h"
+#include "base/report_output.h"
+#include "base/rounding.h"
+#include "base/run_state.h"
 #include "sine/segment_dft.h"
-#include "target/geometry.h"
 
 namespace {
 

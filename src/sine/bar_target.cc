@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/report_output.h"
-#include "driver/run_state.h"
+#include "base/report_output.h"
+#include "base/rounding.h"
+#include "base/run_state.h"
 #include "image/working_image.h"
-#include "target/geometry.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/mtfexit.h"
-#include "driver/problems.h"
-#include "driver/run_state.h"
+#include "base/mtfexit.h"
+#include "base/problems.h"
+#include "base/rounding.h"
+#include "base/run_state.h"
 #include "image/working_image.h"
 #include "sine/aliasing.h"
 #include "sine/sine_report.h"
-#include "target/geometry.h"
 #include "tone/tone_curve.h"
 
 // The position of the first peak: the phase u (or u + h) whose samples one

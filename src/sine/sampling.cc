@@ -1,6 +1,6 @@
-// Sine (and bar) patch sampling: the row walker over a skewed measuring
-// area, the number of rows averaged, and the profiles of summed gray values
-// that the peak search turns into modulation samples.
+// Sine (and bar) patch sampling: the number of rows averaged, and the
+// profiles of summed gray values that the peak search turns into modulation
+// samples.
 #include "sine/sampling.h"
 
 #include <climits>
@@ -8,16 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/mtfexit.h"
-#include "driver/problems.h"
-#include "driver/report_output.h"
-#include "driver/run_state.h"
+#include "base/mtfexit.h"
+#include "base/problems.h"
+#include "base/report_output.h"
+#include "base/rounding.h"
+#include "base/run_state.h"
+#include "image/area_walk.h"
 #include "image/diagnostic_image.h"
 #include "image/working_image.h"
 #include "sine/aliasing.h"
 #include "sine/peaks.h"
 #include "sine/sine_report.h"
-#include "target/geometry.h"
 
 static const double kPi = 3.14159265358979323846;
 
@@ -41,60 +42,6 @@ int determine_number_of_rows_averaged(double ppi, double nyquist, double frequen
   const double n = nearbyint(h < cap ? h : cap);  // ties to even
   if (!(n >= 1)) return 1;
   return n < INT_MAX ? (int)n : INT_MAX;
-}
-
-// Set by start_area_walk: the next row is the area's first. g_cr = -1 alone
-// cannot say so, since -1 is also a real row of an area reaching above the
-// image, and the walk would restart there forever.
-static bool walk_at_start = false;
-
-void start_area_walk(unsigned patch) {
-  const TargetPatch& p = rs.g_test_pattern[patch];
-  rs.g_R1 = p.area_row[0];
-  rs.g_R2 = p.area_row[1];
-  rs.g_R3 = p.area_row[2];
-  rs.g_R4 = p.area_row[3];
-  rs.g_C1 = p.area_col[0];
-  rs.g_C2 = p.area_col[1];
-  rs.g_C3 = p.area_col[2];
-  rs.g_C4 = p.area_col[3];
-  rs.g_l = p.width / 25.4 * rs.g_ppi_horz * 0.8;
-  rs.g_cr = -1;
-  walk_at_start = true;
-}
-
-// Rounds an edge column and brings it into the int range.
-static int edge_column(double value) {
-  if (!(value > INT_MIN)) return INT_MIN;
-  if (!(value < INT_MAX)) return INT_MAX;
-  return (int)value;
-}
-
-short next_ep_pair(int patch) {
-  const double a = rs.g_skew_avg, t = tan(a);
-  const int r = walk_at_start ? (a >= 0 ? rs.g_R1 : rs.g_R2) : rs.g_cr + 1;
-  walk_at_start = false;
-  rs.g_cr = r;
-  double left, right;
-  if (a >= 0) {
-    if (r > rs.g_R4) return 0;
-    left = r < rs.g_R3 ? rs.g_C1 - t * (r - rs.g_R1) : rs.g_C3 + (r - rs.g_R3) / t;
-    right =
-        r < rs.g_R2 ? rs.g_C1 + (r - rs.g_R1) / t : rs.g_C1 + cos(a) * rs.g_l - (r - rs.g_R2) * t;
-    const int lc = edge_column(ceil(left)), rc = edge_column(floor(right));
-    rs.g_lc = lc > rs.g_C3 ? lc : rs.g_C3;
-    rs.g_rc = rc < rs.g_C2 ? rc : rs.g_C2;
-  } else {
-    if (r >= rs.g_R3) return 0;
-    const double H = rs.g_test_pattern[patch].height / 25.4 * rs.g_ppi_horz * 0.8;
-    left = r < rs.g_R1 ? rs.g_C1 - (rs.g_R1 - r) / t : rs.g_C1 - t * (r - rs.g_R1);
-    right = r < rs.g_R4 ? rs.g_C1 + cos(a) * rs.g_l - t * (r - rs.g_R2)
-                        : rs.g_C1 - t * (r - rs.g_R1) - (H - (r - rs.g_R1) / cos(a)) / sin(a);
-    const int lc = edge_column(ceil(left)), rc = edge_column(floor(right));
-    rs.g_lc = lc > rs.g_C1 ? lc : rs.g_C1;
-    rs.g_rc = rc < rs.g_C4 ? rc : rs.g_C4;
-  }
-  return 1;
 }
 
 // The profile buffer: 64 guard entries, the profile, 63 guard entries.

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/problems.h"
-#include "driver/report_output.h"
-#include "driver/run_state.h"
+#include "base/problems.h"
+#include "base/report_output.h"
+#include "base/run_state.h"
 #include "sine/aliasing.h"
 
 // Marks a patch whose frequency lies beyond the sampling limit.

@@ -2,7 +2,7 @@
 // and the nonlinear table reader.
 #include "target/data_lines.h"
 
-#include "driver/mtfexit.h"
+#include "base/mtfexit.h"
 
 static const char kFatalBanner[] = "***  FATAL PROBLEM IN TARGET DATA FILE  ***";
 

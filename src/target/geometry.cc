@@ -7,13 +7,13 @@
 #include <cassert>
 #include <cmath>
 
+#include "base/mtfexit.h"
+#include "base/report_output.h"
+#include "base/run_state.h"
 #include "corners/corner_refine.h"
-#include "driver/mtfexit.h"
-#include "driver/report_output.h"
-#include "driver/run_state.h"
 #include "image/image_loading.h"
-#include "target/orientation.h"
 #include "target/limit_curve.h"
+#include "target/orientation.h"
 
 static constexpr double kPi = 3.14159265358979323846;
 static constexpr double kMmPerInch = 25.4;

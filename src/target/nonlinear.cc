@@ -7,7 +7,7 @@
 #include <climits>
 #include <cmath>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "target/data_lines.h"
 #include "tone/point_table.h"
 

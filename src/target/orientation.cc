@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/mtfexit.h"
-#include "driver/run_state.h"
+#include "base/mtfexit.h"
+#include "base/rounding.h"
+#include "base/run_state.h"
 #include "image/image_loading.h"
-#include "target/geometry.h"
 
 static constexpr double kPi = 3.14159265358979323846;
 static constexpr double kMmPerInch = 25.4;

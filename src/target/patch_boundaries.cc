@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "driver/run_state.h"
+#include "base/rounding.h"
+#include "base/run_state.h"
 #include "image/diagnostic_image.h"
-#include "target/geometry.h"
 
 static constexpr double kMmPerInch = 25.4;
 static constexpr double kMarginFraction = 0.1;  // of the patch size

@@ -15,10 +15,10 @@
 #include <cstring>
 #include <memory>
 
-#include "driver/mtfexit.h"
-#include "driver/problems.h"
-#include "driver/report_output.h"
-#include "driver/run_state.h"
+#include "base/mtfexit.h"
+#include "base/problems.h"
+#include "base/report_output.h"
+#include "base/run_state.h"
 #include "target/data_lines.h"
 #include "target/nonlinear.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/mtfexit.h"
+#include "base/mtfexit.h"
 #include "target/data_lines.h"
 
 void print_upright_info(const char* data_filename) {

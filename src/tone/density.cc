@@ -9,12 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/mtfexit.h"
-#include "driver/report_output.h"
-#include "driver/run_state.h"
+#include "base/mtfexit.h"
+#include "base/report_output.h"
+#include "base/rounding.h"
+#include "base/run_state.h"
+#include "image/area_walk.h"
 #include "image/working_image.h"
-#include "sine/sampling.h"
-#include "target/geometry.h"
 #include "tone/tone_curve.h"
 
 // Reflectance ratios of density differences 0.04 and 0.008: 10^0.04, 10^0.008.

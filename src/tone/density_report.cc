@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/problems.h"
-#include "driver/report_output.h"
-#include "driver/run_state.h"
+#include "base/problems.h"
+#include "base/report_output.h"
+#include "base/run_state.h"
 #include "tone/density.h"
 
 // Appendix F limit on the distance of a density point from the regression

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/mtfexit.h"
-#include "driver/run_state.h"
+#include "base/mtfexit.h"
+#include "base/run_state.h"
 
 void get_grey_reflectance_pairs(int count) {
   free(rs.grey_reflectance_pairs);

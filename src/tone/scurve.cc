@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/mtfexit.h"
-#include "driver/report_output.h"
-#include "driver/run_state.h"
+#include "base/mtfexit.h"
+#include "base/report_output.h"
+#include "base/run_state.h"
 
 // ln 81: the logistic rises from 10 % to 90 % of its range over this width.
 static const double kLogistic10to90 = 4.394449154672439;

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "driver/mtfexit.h"
-#include "driver/report_output.h"
+#include "base/mtfexit.h"
+#include "base/report_output.h"
 
 // ln 16: lambda is searched on a scale of powers of 16.
 static const double kLn16 = 2.772589;

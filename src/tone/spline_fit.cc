@@ -10,9 +10,9 @@
 #include <functional>
 #include <vector>
 
-#include "driver/mtfexit.h"
-#include "driver/report_output.h"
-#include "driver/run_state.h"
+#include "base/mtfexit.h"
+#include "base/report_output.h"
+#include "base/run_state.h"
 #include "tone/scurve.h"
 #include "tone/smoothing_spline.h"
 

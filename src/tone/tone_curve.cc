@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "driver/mtfexit.h"
-#include "driver/report_output.h"
-#include "driver/run_state.h"
+#include "base/mtfexit.h"
+#include "base/report_output.h"
+#include "base/run_state.h"
 #include "tone/density_report.h"
 #include "tone/point_table.h"
 #include "tone/scurve.h"

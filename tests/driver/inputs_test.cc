@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "e2e/child_run.h"
 #include "e2e/test_images.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 // Makes `text` the whole of standard input.
 static void feed_stdin(const std::string& text) {

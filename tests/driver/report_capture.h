@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 class ReportCapture {
  public:

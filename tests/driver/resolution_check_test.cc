@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "base/run_state.h"
 #include "driver/run_loop.h"
-#include "driver/run_state.h"
 
 TEST(ResolutionCheck, ToleranceTruncationAndScale) {
   struct Case {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "e2e/operator_answers.h"
 #include "target/geometry.h"
 #include "tools/generated_run.h"

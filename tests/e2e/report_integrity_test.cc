@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/mtfexit.h"
-#include "driver/report_output.h"
+#include "base/mtfexit.h"
+#include "base/report_output.h"
 #include "e2e/child_run.h"
 #include "e2e/harness.h"
 #include "e2e/operator_answers.h"

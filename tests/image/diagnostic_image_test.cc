@@ -12,7 +12,7 @@
 #include <set>
 #include <utility>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "e2e/harness.h"
 #include "image/image_loading.h"
 #include "image/test_images.h"

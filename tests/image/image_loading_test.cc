@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "e2e/harness.h"
 #include "image/test_images.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 void write_test_tiff(const std::string& path, const TestScan& scan, int bits, int photometric,
                      int compression) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/run_state.h"
 #include "driver/run_loop.h"
-#include "driver/run_state.h"
 #include "image/image_loading.h"
 #include "sine/sampling.h"
 #include "target/geometry.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "e2e/harness.h"
 #include "image/image_loading.h"
 #include "image/test_images.h"

@@ -1,17 +1,16 @@
-// Target geometry on constructed corner sets: rounding, angles, the first
+// Target geometry on constructed corner sets: angles, the first
 // and the exact skew and resolution, outer corners in every orientation, the
 // completeness check, the bar target's code and the per-patch limits.
 #include "target/geometry.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "e2e/child_run.h"
 #include "target/synthetic_target.h"
 
@@ -27,19 +26,6 @@ class Geometry : public ::testing::Test {
     reset_run_state();
   }
 };
-
-TEST(Nint, HalvesGoUpAndExtremesStayDefined) {
-  struct Case {
-    double value;
-    int want;
-  };
-  for (const Case& c : {Case{2.5, 3}, Case{-2.5, -2}, Case{3.5, 4}, Case{-3.5, -3}, Case{3.4999, 3},
-                        Case{-0.5, 0}, Case{-0.50001, -1}, Case{0.49999, 0}, Case{7.0, 7},
-                        Case{1e12, INT_MAX}, Case{-1e12, INT_MIN}, Case{NAN, INT_MIN}}) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(NINT(c.value), c.want);
-  }
-}
 
 TEST(AngleBetweenVectors, SignFollowsTheTurnFromAToB) {
   struct Case {

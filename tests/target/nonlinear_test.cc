@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "e2e/child_run.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "e2e/harness.h"
 #include "image/test_images.h"
 #include "target/geometry.h"

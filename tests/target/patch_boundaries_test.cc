@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/run_state.h"
-#include "target/geometry.h"
+#include "base/rounding.h"
+#include "base/run_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "e2e/child_run.h"
 
 namespace {

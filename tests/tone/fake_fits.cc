@@ -1,7 +1,7 @@
 // The fits as the curve choice sees them, driven by fake_fits.
 #include "tone/fake_fits.h"
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "tone/scurve.h"
 #include "tone/spline_fit.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "e2e/child_run.h"
 
 namespace {

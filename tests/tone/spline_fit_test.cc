@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "tone/scurve.h"
 #include "tone/smoothing_spline.h"
 

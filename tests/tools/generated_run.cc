@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "target/target_data.h"
 
 GeneratedRun open_generated_run(const ScratchDir& dir, const Generated& g) {

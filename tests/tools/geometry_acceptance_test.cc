@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "target/geometry.h"
 #include "tools/generated_run.h"
 

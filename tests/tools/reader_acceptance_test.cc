@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "target/target_data.h"
 #include "tools/generated_target.h"
 

@@ -1,13 +1,13 @@
 // The operator's answers on standard input: words, numbers and lines, each
 // bounded by its buffer, and the one way the program ends when input runs out.
-#include "driver/answers.h"
+#include "base/answers.h"
 
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 
-#include "driver/mtfexit.h"
+#include "base/mtfexit.h"
 
 void end_of_input(const char* what) {
   fprintf(stderr, "\nmtf: end of input while waiting for %s\n", what);

@@ -1,15 +1,15 @@
 // The report header and the problem list. Stages add problem lines during
 // the run; the list is printed once, after the sine measurements, together
 // with the statement whether a specification check was applied.
-#include "driver/problems.h"
+#include "base/problems.h"
 
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
-#include "driver/report_output.h"
-#include "driver/run_state.h"
-#include "driver/version.h"
+#include "base/report_output.h"
+#include "base/run_state.h"
+#include "base/version.h"
 
 void put_problem(const char* text, int kind) {
   if (rs.g_problem_count >= kMaxProblems) {

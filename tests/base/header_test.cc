@@ -5,9 +5,9 @@
 #include <regex>
 #include <string>
 
-#include "driver/problems.h"
+#include "base/problems.h"
+#include "base/run_state.h"
 #include "driver/report_capture.h"
-#include "driver/run_state.h"
 
 class HeaderTest : public testing::Test {
  protected:

@@ -1,12 +1,12 @@
 // The problem list: capacity, kinds, and the rules of the problem section.
-#include "driver/problems.h"
+#include "base/problems.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "base/run_state.h"
 #include "driver/report_capture.h"
-#include "driver/run_state.h"
 
 class ProblemsTest : public testing::Test {
  protected:

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "target/target_patch.h"
-#include "tone/tone_types.h"
+#include "base/target_patch.h"
+#include "base/tone_types.h"
 
 typedef struct tiff TIFF;
 

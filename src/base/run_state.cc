@@ -1,5 +1,5 @@
 // The program-wide run state.
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 RunState rs;
 

@@ -1,11 +1,11 @@
 // The single way the program ends: the report of an unfinished run is
 // still appended to the report file.
-#include "driver/mtfexit.h"
+#include "base/mtfexit.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/report_output.h"
+#include "base/report_output.h"
 
 [[noreturn]] void mtfexit(int status) {
   close_report_file();

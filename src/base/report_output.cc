@@ -1,4 +1,4 @@
-#include "driver/report_output.h"
+#include "base/report_output.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 void report_printf(const char* format, ...) {
   va_list args;
