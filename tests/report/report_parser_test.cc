@@ -9,6 +9,7 @@
 #include <string>
 
 #include "report_export.h"
+#include "report_limits.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ std::string header(const char* spec_line) {
          "MTF direction = \tHorizontal\n"
          "Scanner resolution (pixels per inch):\tHORZ = 500.123\tVERT = 499.877\n"
          "Target Skew Angle:  HORZ = 0.200  VERT = 0.180   |avg.skew| = 0.190 degrees\n\n"
+         "\nDensity   Tgt     Tgt       Meas.     SmthSpline   LinReg    LinReg\n"
+         "Patch   Density   Reflect   ImgGray   ImgGray      ImgGray   Error\n"
+         "AVG      1.480    0.033       8.000      8.371      8.431    -0.431\n"
+         "D01 long 0.050    0.891     227.000    227.121    227.349    -0.349\n"
          "ImgGray-to-TgtReflect curve used: Unsmoothed Spline (program selected)\n" +
          spec_line;
 }
@@ -88,6 +93,8 @@ TEST(ReportParser, ReadsHeaderTableAndProblems) {
   EXPECT_DOUBLE_EQ(r.patches[0].std_dev, 0.012);
   EXPECT_FALSE(r.patches[0].aliased);
   EXPECT_TRUE(r.patches[1].aliased);
+  EXPECT_FALSE(r.patches[0].out_of_spec);
+  EXPECT_TRUE(r.patches[1].out_of_spec) << "named by its problem line";
   EXPECT_TRUE(r.patches[2].beyond_nyquist);
   EXPECT_DOUBLE_EQ(r.patches[2].target_frequency, 12);
   const std::vector<std::string> problems = {
@@ -95,6 +102,27 @@ TEST(ReportParser, ReadsHeaderTableAndProblems) {
       "*Aliasing from decimation detected", " (See verbose output for details)",
       "**Pertains to Appendix F 500 ppi scanner spec."};
   EXPECT_EQ(r.problems, problems);
+  EXPECT_EQ(r.fitted_heading, "SmthSpline");
+  ASSERT_EQ(r.densities.size(), 2u);
+  EXPECT_EQ(r.densities[0].label, "AVG");
+  EXPECT_EQ(r.densities[1].label, "D01 long");
+  EXPECT_DOUBLE_EQ(r.densities[1].density, 0.05);
+  EXPECT_DOUBLE_EQ(r.densities[1].reflectance, 0.891);
+  EXPECT_DOUBLE_EQ(r.densities[1].measured, 227);
+  EXPECT_DOUBLE_EQ(r.densities[1].fitted, 227.121);
+  EXPECT_DOUBLE_EQ(r.densities[1].regression, 227.349);
+  EXPECT_DOUBLE_EQ(r.camera_scale, 0);
+  EXPECT_NEAR(r.nyquist_frequency(), 500.123 / 50.8, 1e-12);
+}
+
+TEST(ReportParser, CameraRunHasAScaleAndNoResolution) {
+  std::string text = sine_report_with_average();
+  text.replace(text.find("Scanner resolution"), text.find("Target Skew") - text.find("Scanner resolution"),
+               "Target-to-image scale: 12.5 ()\n");
+  const Report r = parse_reports(text).reports.at(0);
+  EXPECT_DOUBLE_EQ(r.camera_scale, 12.5);
+  EXPECT_FALSE(r.has_resolution);
+  EXPECT_EQ(r.nyquist_frequency(), 0) << "the report holds no resolution of a camera run";
 }
 
 TEST(ReportParser, ReadsSuccessiveReportsOfOneFile) {
@@ -117,9 +145,11 @@ TEST(ReportParser, NamesTheLineOfADamagedReport) {
   const std::string good = sine_report_with_average();
   const std::string cut = good.substr(0, good.find("\n\t\t\tPROBLEM REPORT"));
   std::string bad_row = good;
-  bad_row.replace(bad_row.find(" 8.000"), 6, " 8.0x0");
+  bad_row.replace(bad_row.find("\n 8.000"), 7, "\n 8.0x0");
   std::string short_row = bar_report_without_problems();
   short_row.replace(short_row.find("  0.950"), 7, "");
+  std::string bad_density = good;
+  bad_density.replace(bad_density.find("227.121"), 7, "227,121");
   struct Case {
     const char* name;
     std::string text;
@@ -127,8 +157,9 @@ TEST(ReportParser, NamesTheLineOfADamagedReport) {
     const char* words;
   } cases[] = {
       {"no end line", cut, 1, "cut short"},
-      {"garbled value", bad_row, 19, "unreadable"},
-      {"missing column", short_row, 18, "number of columns"},
+      {"garbled value", bad_row, 24, "unreadable"},
+      {"missing column", short_row, 23, "number of columns"},
+      {"garbled density row", bad_density, 18, "unreadable density"},
       {"end without header", kEnd, 2, "stopped before its report header"},
       {"no sine table", header("") + kEnd, 1, "no sine table"},
   };
@@ -166,6 +197,18 @@ TEST(ReportExport, CsvAndJsonCarryEveryPatchValue) {
   EXPECT_NE(json.str().find("\"spec\": \"Appendix F\""), std::string::npos);
   EXPECT_NE(json.str().find("\"**Pertains to Appendix F 500 ppi scanner spec.\""), std::string::npos);
   EXPECT_NE(problems.str().find("scan.tif,*Aliasing from decimation detected\n"), std::string::npos);
+}
+
+TEST(ReportLimits, CurvesOnlyForAnAppliedSpec) {
+  Report r = parse_reports(sine_report_with_average()).reports.at(0);
+  double low = 0, high = 0;
+  const ReportLimits applied = limits_for_report(r);
+  ASSERT_TRUE(applied.curve);
+  EXPECT_EQ(applied.label, "Appendix F 500 ppi");
+  EXPECT_TRUE(applied.curve(5, &low, &high));
+  EXPECT_NEAR(low, 0.51266, 1e-4);
+  r.spec = "";
+  EXPECT_FALSE(limits_for_report(r).curve);
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ Report sample_report() {
   r.serial_number = "SN-42";
   r.direction = "Horizontal";
   r.spec = "PIV";
-  const double f[] = {1, 2, 4, 6, 8, 10};
+  r.has_resolution = true;
+  r.ppi_horz = r.ppi_vert = 500;
+  const double f[] = {1, 2, 4, 6, 8, 9};
   const double m[] = {0.98, 0.93, 0.8, 0.64, 0.48, 0.35};
   for (int i = 0; i < 6; i++) {
     PatchResult p;
@@ -64,43 +66,99 @@ Report sample_report() {
     p.has_average = true;
     p.average = m[i] - 0.03;
     p.aliased = i == 5;
+    p.out_of_spec = i == 4;
     r.patches.push_back(p);
   }
   return r;
+}
+
+LimitFunction straight_limits() {
+  return [](double f, double* low, double* high) {
+    *low = 1.0 - 0.06 * f;
+    *high = 1.12;
+    return true;
+  };
+}
+
+// Number of the legend's rows and its box (x, y, width, height) from the SVG text.
+struct Legend {
+  int rows = 0;
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+Legend legend_of(const std::string& svg) {
+  Legend l;
+  const size_t at = svg.find("<g id=\"legend\">");
+  if (at == std::string::npos) return l;
+  sscanf(svg.c_str() + svg.find("<rect", at), "<rect x=\"%lf\" y=\"%lf\" width=\"%lf\" height=\"%lf\"",
+         &l.x, &l.y, &l.w, &l.h);
+  for (size_t p = svg.find("<text", at); p != std::string::npos && p < svg.find("</g>", at);
+       p = svg.find("<text", p + 1))
+    l.rows++;
+  return l;
 }
 
 TEST(ReportPlot, RenderedPngShowsCurvesLimitsAndMarks) {
   ScratchDir dir;
   {
     std::ofstream svg(dir.file("plot.svg"));
-    LimitFunction limits = [](double f, double* low, double* high) {
-      *low = 1.0 - 0.06 * f;
-      *high = 1.12;
-      return true;
-    };
-    write_svg_plot(sample_report(), limits, "PIV 500 ppi", svg);
+    write_svg_plot(sample_report(), straight_limits(), "PIV 500 ppi", svg);
   }
   const std::string cmd = "rsvg-convert -o '" + dir.file("plot.png") + "' '" + dir.file("plot.svg") + "'";
   ASSERT_EQ(system(cmd.c_str()), 0) << "rsvg-convert (Debian package librsvg2-bin) is needed";
   const auto img = read_png(dir.file("plot.png"));
   ASSERT_EQ(img.size(), 500u);
-  const int plot_right = 760 - 190;  // the legend lies to the right of the axes
-  EXPECT_GT(count_near(img, {0x1f, 0x5f, 0xbf}, 70, plot_right), 300) << "peak curve";
-  EXPECT_GT(count_near(img, {0x2a, 0x9d, 0x3a}, 70, plot_right), 150) << "average curve";
-  EXPECT_GT(count_near(img, {0xe0, 0x80, 0x00}, 70, plot_right), 150) << "limit curves";
-  EXPECT_GT(count_near(img, {0xdd, 0x00, 0x00}, 70, plot_right), 10) << "aliasing mark";
-  EXPECT_GT(count_near(img, {0xdd, 0x00, 0x00}, plot_right, 760), 10) << "legend";
+  EXPECT_GT(count_near(img, {0x1f, 0x5f, 0xbf}, 70, 736), 300) << "peak curve";
+  EXPECT_GT(count_near(img, {0x2a, 0x9d, 0x3a}, 70, 736), 150) << "average curve";
+  EXPECT_GT(count_near(img, {0xe0, 0x80, 0x00}, 70, 736), 150) << "limit curves";
+  EXPECT_GT(count_near(img, {0x8e, 0x24, 0xaa}, 70, 736), 20) << "aliasing mark";
+  EXPECT_GT(count_near(img, {0xdd, 0x00, 0x00}, 70, 736), 40) << "failing patch ring";
+  EXPECT_GT(count_near(img, {0x55, 0x55, 0x55}, 70, 736), 100) << "Nyquist line";
+  EXPECT_EQ(count_near(img, {0x1f, 0x5f, 0xbf}, 736, 760), 0) << "nothing right of the axes";
   if (const char* keep = getenv("MTF_KEEP_PLOT")) {
     const std::string copy = std::string("cp '") + dir.file("plot.png") + "' '" + keep + "'";
     EXPECT_EQ(system(copy.c_str()), 0);
   }
 }
 
-TEST(ReportPlot, NoLimitCurvesWithoutALimitFunction) {
-  std::ostringstream svg;
-  write_svg_plot(sample_report(), LimitFunction(), "", svg);
-  EXPECT_EQ(svg.str().find("spec-low"), std::string::npos);
-  EXPECT_NE(svg.str().find("id=\"peak\""), std::string::npos);
+// The legend lies inside the axes and lists only what the plot shows.
+TEST(ReportPlot, LegendListsOnlyWhatOccurs) {
+  Report clean = sample_report();
+  for (PatchResult& p : clean.patches) p.aliased = p.out_of_spec = p.has_average = false;
+  Report camera = clean;
+  camera.has_resolution = false;
+  camera.ppi_horz = camera.ppi_vert = 0;
+  camera.camera_scale = 10;
+  struct Case {
+    const char* name;
+    Report report;
+    bool limits;
+    int legend_rows;
+    std::vector<const char*> present, absent;
+  } cases[] = {
+      {"everything", sample_report(), true, 7,
+       {"peak MTF", "average MTF", "PIV 500 ppi lower limit", "PIV 500 ppi upper limit",
+        "outside the limits", "aliasing detected", "Nyquist frequency", "Nyquist 9.84 cy/mm"},
+       {}},
+      {"clean, no spec", clean, false, 2,
+       {"peak MTF", "Nyquist frequency"},
+       {"average MTF", "limit", "outside the limits", "aliasing detected", "spec-low"}},
+      {"camera without resolution", camera, false, 1, {"peak MTF", "Image-plane frequency"}, {"Nyquist"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out;
+    write_svg_plot(c.report, c.limits ? straight_limits() : LimitFunction(), "PIV 500 ppi", out);
+    const std::string svg = out.str();
+    for (const char* text : c.present) EXPECT_NE(svg.find(text), std::string::npos) << text;
+    for (const char* text : c.absent) EXPECT_EQ(svg.find(text), std::string::npos) << text;
+    const Legend l = legend_of(svg);
+    EXPECT_EQ(l.rows, c.legend_rows);
+    EXPECT_GE(l.x, 70);
+    EXPECT_LE(l.x + l.w, 760 - 24) << "legend box inside the axes";
+    EXPECT_GE(l.y, 60);
+    EXPECT_LE(l.y + l.h, 500 - 60);
+  }
 }
 
 }  // namespace

@@ -4,14 +4,13 @@
 
 ReportLimits limits_for_report(const Report& r) {
   ReportLimits out;
-  if (!r.has_resolution) return out;
+  if (!r.has_resolution || r.spec.empty()) return out;
   const int res = r.resolution_class();
   const bool piv = r.spec == "PIV";
   const bool bar = r.bar_target;
   out.curve = [=](double f, double* low, double* high) {
     return spec_limits_at(f, bar, res, piv, low, high);
   };
-  out.label = (piv ? std::string("PIV ") : std::string("App. F ")) + std::to_string(res) + " ppi";
-  if (r.spec.empty()) out.label += " (not applied)";
+  out.label = r.spec + " " + std::to_string(res) + " ppi";
   return out;
 }

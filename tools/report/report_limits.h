@@ -1,5 +1,5 @@
 // The specification limit curves that belong to a report: the set it was
-// checked against (Appendix F when none was applied) at its resolution class.
+// checked against at its resolution class, none when no check was applied.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 
 struct ReportLimits {
   LimitFunction curve;  // empty when the report has no resolution to class it by
-  std::string label;    // legend text, e.g. "PIV 500 ppi" or "Appendix F 500 ppi (not applied)"
+  std::string label;    // legend text, e.g. "PIV 500 ppi" or "Appendix F 1000 ppi"
 };
 
 ReportLimits limits_for_report(const Report& report);

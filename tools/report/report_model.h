@@ -15,7 +15,18 @@ struct PatchResult {
   double average = 0;           // average MTF (CTF)
   double std_dev = 0;           // standard deviation of the modulation samples
   bool aliased = false;         // '*' after the values
+  bool out_of_spec = false;     // named by an "outside spec** range" problem line
   int line = 0;                 // line of the report file it came from
+};
+
+// One row of the density table: a density patch (or an averaged group).
+struct DensityPoint {
+  std::string label;       // patch label, at most 7 characters ("AVG" for a group)
+  double density = 0;      // target density
+  double reflectance = 0;  // target reflectance, 0 to 1
+  double measured = 0;     // measured image gray
+  double fitted = 0;       // gray of the fitted curve (smoothed spline or S-curve column)
+  double regression = 0;   // gray of the regression line
 };
 
 struct Report {
@@ -28,16 +39,30 @@ struct Report {
   std::string direction;          // "Horizontal" or "Vertical"
   bool bar_target = false;        // the table's quantity is CTF
   bool has_resolution = false;    // scanner resolution line present (not with a camera)
-  double ppi_horz = 0, ppi_vert = 0;
+  double ppi_horz = 0, ppi_vert = 0;  // HORZ and VERT of the scan; a camera run's come from the run
+  double camera_scale = 0;        // "Target-to-image scale" of a camera run, 0 otherwise
+  bool printer = false;           // printer assessment (printer resolution line present)
   double skew_horz = 0, skew_vert = 0, skew_avg = 0;  // degrees
   std::string curve;              // "ImgGray-to-TgtReflect curve used:" text, "" for bar targets
   std::string spec;               // "PIV", "Appendix F" or "" (no spec check applied)
   std::string frequency_label;    // "Effective" or "Image"
+  std::string fitted_heading;     // fitted-gray column of the density table: "SmthSpline" or "S-CurveFit"
+  std::vector<DensityPoint> densities;  // density table rows, in table order (none for bar targets)
   std::vector<PatchResult> patches;
   std::vector<std::string> problems;  // problem-section lines, blank separators dropped
 
   // Resolution class of the target: 1000 when both resolutions exceed 750 ppi.
   int resolution_class() const {
     return ((int)ppi_horz > 750 && (int)ppi_vert > 750) ? 1000 : 500;
+  }
+
+  // Resolution along the measured direction (pixels per target inch), 0 when unknown.
+  double measuring_ppi() const { return direction == "Vertical" ? ppi_vert : ppi_horz; }
+
+  // Nyquist frequency on the image-frequency axis (cycles/mm), 0 when the
+  // resolution is unknown: half a cycle per pixel, scaled like the image
+  // frequencies of a camera run.
+  double nyquist_frequency() const {
+    return measuring_ppi() / (2 * 25.4) * (camera_scale > 0 ? camera_scale : 1.0);
   }
 };

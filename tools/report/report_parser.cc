@@ -70,7 +70,9 @@ class BlockReader {
   }
   bool read_table(int* index);
   bool read_row(int index, bool with_average);
+  bool read_density_table(int* index);
   bool read_problems(int* index);
+  void mark_out_of_spec();
 
   const std::vector<std::string>& lines_;
   int first_, last_;  // indices of the date line and the end line
@@ -102,6 +104,13 @@ bool BlockReader::read(Report* report, ReportError* error) {
       if (report->direction != "Horizontal" && report->direction != "Vertical")
         return fail(i, "unknown measurement direction");
       have_direction = true;
+    } else if (starts_with(s, "Target-to-image scale: ")) {
+      if (sscanf(s.c_str(), "Target-to-image scale: %lf", &report->camera_scale) != 1)
+        return fail(i, "unreadable target-to-image scale");
+    } else if (starts_with(s, "Printer resolution (pixels per inch):")) {
+      report->printer = true;
+    } else if (starts_with(s, "Density   Tgt     Tgt       Meas.     ")) {
+      if (!read_density_table(&i)) return false;
     } else if (starts_with(s, "Scanner resolution (pixels per inch):")) {
       if (sscanf(s.c_str(), "Scanner resolution (pixels per inch):\tHORZ = %lf\tVERT = %lf",
                  &report->ppi_horz, &report->ppi_vert) != 2)
@@ -124,7 +133,51 @@ bool BlockReader::read(Report* report, ReportError* error) {
   if (!have_serial || !have_image || !have_data || !have_direction)
     return fail(first_, "report header is incomplete (serial number, file names or direction missing)");
   if (!have_table) return fail(first_, "report has no sine table");
+  mark_out_of_spec();
   return true;
+}
+
+// Heading, column heading, then one row per density point: the label in
+// the first 9 columns, six numbers after it.
+bool BlockReader::read_density_table(int* index) {
+  if (!report_->densities.empty()) return fail(*index, "a second density table in one report");
+  std::istringstream heading(lines_[*index].substr(strlen("Density   Tgt     Tgt       Meas.     ")));
+  heading >> report_->fitted_heading;
+  if (*index + 1 >= last_ || !starts_with(lines_[*index + 1], "Patch   Density   Reflect   ImgGray"))
+    return fail(*index + 1, "density table heading is cut short");
+  int i = *index + 2;
+  for (; i < last_ && lines_[i].size() > 9 && !starts_with(lines_[i], "ImgGray-to-TgtReflect"); i++) {
+    const std::string& s = lines_[i];
+    DensityPoint d;
+    d.label = s.substr(0, 9);
+    d.label.erase(d.label.find_last_not_of(' ') + 1);
+    double error = 0;
+    char extra = 0;
+    if (sscanf(s.c_str() + 9, "%lf%lf%lf%lf%lf%lf %c", &d.density, &d.reflectance, &d.measured,
+               &d.fitted, &d.regression, &error, &extra) != 6)
+      return fail(i, "unreadable density table row");
+    report_->densities.push_back(d);
+  }
+  *index = i - 1;
+  return true;
+}
+
+// A patch is out of specification when a problem line names its image
+// frequency as printed in the table.
+void BlockReader::mark_out_of_spec() {
+  for (const std::string& line : report_->problems) {
+    char quantity[4];
+    double f = 0;
+    if (sscanf(line.c_str(), "Computed %3s at %lf cy/mm is outside spec** range", quantity, &f) != 2)
+      continue;
+    char wanted[32];
+    snprintf(wanted, sizeof wanted, "%.3f", f);
+    for (PatchResult& p : report_->patches) {
+      char have[32];
+      snprintf(have, sizeof have, "%.3f", p.image_frequency);
+      if (!p.beyond_nyquist && strcmp(have, wanted) == 0) p.out_of_spec = true;
+    }
+  }
 }
 
 bool BlockReader::read_table(int* index) {

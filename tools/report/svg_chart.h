@@ -1,0 +1,52 @@
+// The frame shared by the report's SVG charts: a fixed canvas, linear axes
+// from zero with round tick steps and labelled units, lines and markers, and
+// a legend placed inside the axes where it covers the least of the plot.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using Points = std::vector<std::pair<double, double>>;  // (x, y) in data units
+
+// How an entry of the legend is drawn.
+struct LegendEntry {
+  enum Mark { kLine, kDot, kCross, kRing };
+  Mark mark = kLine;
+  std::string colour;
+  std::string dash;  // stroke-dasharray of a line, "" for solid
+  std::string text;
+};
+
+// Text escaped for XML character data and attribute values.
+std::string xml_escape(const std::string& s);
+
+class SvgChart {
+ public:
+  // Starts the document on `out`; the axes run from 0 to x_max and y_max.
+  SvgChart(std::ostream& out, double x_max, double y_max);
+
+  void title(const std::string& heading, const std::string& subheading);
+  void axes(const std::string& x_label, const std::string& y_label);
+  void line(const Points& pts, const std::string& colour, const std::string& dash,
+            const std::string& id);
+  void dot(double x, double y, const std::string& colour, const std::string& css_class = "");
+  void cross(double x, double y, const std::string& colour, const std::string& css_class);
+  void ring(double x, double y, const std::string& colour, const std::string& css_class);
+  // A vertical line across the axes at x with a label at its top.
+  void marker_line(double x, const std::string& colour, const std::string& label,
+                   const std::string& id);
+  // Draws the entries in a box in whichever inner corner of the axes covers
+  // the fewest of the points drawn so far, then closes the document.
+  void finish(const std::vector<LegendEntry>& legend);
+
+ private:
+  double px(double x) const;
+  double py(double y) const;
+  void occupy(double sx, double sy) { occupied_.push_back({sx, sy}); }
+
+  std::ostream& out_;
+  double x_max_, y_max_;
+  std::vector<std::pair<double, double>> occupied_;  // canvas points already drawn on
+};
