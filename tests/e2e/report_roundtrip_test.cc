@@ -76,7 +76,7 @@ TEST(ReportRoundTrip, CsvAndJsonHoldTheReportedNumbers) {
     const RunResult conv =
         run_program_in(dir.path(), MTF_REPORT_BINARY, {"--out", "r", source}, "");
     ASSERT_EQ(conv.status, 0) << conv.err;
-    const auto csv = csv_rows(dir.read("r-1.csv"));
+    const auto csv = csv_rows(dir.read("r/t.csv"));
     ASSERT_EQ(csv.size(), rows.size());
     for (size_t i = 0; i < rows.size(); i++) {
       SCOPED_TRACE(i);
@@ -91,12 +91,12 @@ TEST(ReportRoundTrip, CsvAndJsonHoldTheReportedNumbers) {
       EXPECT_DOUBLE_EQ(std::stod(csv[i][18]), rows[i].sd);
       EXPECT_EQ(csv[i][19], rows[i].aliased ? "true" : "false");
     }
-    const std::string json = dir.read("r-1.json");
+    const std::string json = dir.read("r/t.json");
     char peak[64];
     snprintf(peak, sizeof peak, "\"peak\": %g,", rows[0].peak);
     EXPECT_NE(json.find(peak), std::string::npos) << json;
     EXPECT_NE(json.find("\"serial_number\": \"" + g.data.serial + "\""), std::string::npos);
-    EXPECT_NE(dir.read("r-1.svg").find("id=\"peak\""), std::string::npos);
+    EXPECT_NE(dir.read("r/t.svg").find("id=\"peak\""), std::string::npos);
   }
 }
 
@@ -112,7 +112,7 @@ TEST(ReportRoundTrip, ARunThatEndedFatallyIsNamedNotGuessed) {
   const RunResult conv = run_program_in(dir.path(), MTF_REPORT_BINARY, {"--out", "r"}, "");
   EXPECT_EQ(conv.status, 1);
   EXPECT_NE(conv.err.find("mtf-report: MTFOUT.txt:"), std::string::npos) << conv.err;
-  EXPECT_EQ(dir.read("r-1.csv"), "");
+  EXPECT_EQ(dir.read("r/t.csv"), "");
 }
 
 }  // namespace

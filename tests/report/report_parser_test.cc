@@ -10,6 +10,7 @@
 
 #include "report_export.h"
 #include "report_limits.h"
+#include "report_names.h"
 
 namespace {
 
@@ -209,6 +210,14 @@ TEST(ReportLimits, CurvesOnlyForAnAppliedSpec) {
   EXPECT_NEAR(low, 0.51266, 1e-4);
   r.spec = "";
   EXPECT_FALSE(limits_for_report(r).curve);
+}
+
+TEST(ReportNames, NamedAfterTheImageAndUnique) {
+  const std::vector<std::string> images = {"scans/a.tif", "b.pgm", "other/a.tif", "index.tif",
+                                           "x y&z.tiff", "", ".hidden", "a-2.tif", "noext"};
+  const std::vector<std::string> want = {"a", "b", "a-2", "index-2", "x_y_z", "report", ".hidden",
+                                         "a-2-2", "noext"};
+  EXPECT_EQ(names_after_images(images), want);
 }
 
 }  // namespace

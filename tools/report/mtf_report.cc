@@ -1,5 +1,6 @@
 // mtf-report: turns mtf reports ("MTFOUT.txt" or a saved standard output)
 // into CSV tables, JSON documents and SVG plots, one set per report.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,9 +8,13 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "report_export.h"
 #include "report_limits.h"
+#include "report_names.h"
 #include "report_parser.h"
 #include "report_plot.h"
 
@@ -18,17 +23,20 @@ namespace {
 const char kUsage[] =
     "Usage: mtf-report [options] [REPORT_FILE]\n"
     "Reads the reports of mtf from REPORT_FILE (default MTFOUT.txt; - reads standard\n"
-    "input) and writes, for every complete report, numbered from 1 in file order:\n"
-    "  PREFIX-N.csv            one row per patch (frequencies, modulation, peak and\n"
-    "                          average MTF or CTF, standard deviation, aliasing mark,\n"
-    "                          beyond-Nyquist flag) with the report's header values\n"
-    "  PREFIX-N-problems.csv   the problem lines\n"
-    "  PREFIX-N.json           everything above in one document\n"
-    "  PREFIX-N.svg            peak (and average) MTF against image frequency with\n"
-    "                          the specification limits of the report's resolution class\n"
+    "input) and writes, for every complete report, files named after its image\n"
+    "(NAME: the image's file name without folder and extension; a name that\n"
+    "repeats gets -2, -3 ... in file order):\n"
+    "  NAME.csv            one row per patch (frequencies, modulation, peak and\n"
+    "                      average MTF or CTF, standard deviation, aliasing mark,\n"
+    "                      beyond-Nyquist flag) with the report's header values\n"
+    "  NAME-problems.csv   the problem lines\n"
+    "  NAME.json           everything above in one document\n"
+    "  NAME.svg            peak (and average) MTF against image frequency, with\n"
+    "                      the limits of the specification applied, if any\n"
     "Options:\n"
     "  --last N      only the last N reports of the file\n"
-    "  --out PREFIX  prefix of the files written (default mtf-report)\n"
+    "  --out DIR     folder of the files written (default: the current folder;\n"
+    "                created when missing)\n"
     "  --csv, --json, --svg  write only the chosen forms (default: all)\n"
     "  --help        this text\n"
     "A damaged or unknown report is named with its line on standard error and\n"
@@ -36,7 +44,7 @@ const char kUsage[] =
 
 struct Options {
   std::string input = "MTFOUT.txt";
-  std::string prefix = "mtf-report";
+  std::string folder = ".";
   long last = 0;  // 0: all
   bool csv = false, json = false, svg = false;
 };
@@ -58,7 +66,8 @@ Options parse_options(int argc, char** argv) {
       if (i + 1 >= argc) usage_error(a + " needs a value");
       const std::string v = argv[++i];
       if (a == "--out") {
-        o.prefix = v;
+        if (v.empty()) usage_error("--out needs a folder name");
+        o.folder = v;
       } else {
         char* end = nullptr;
         o.last = strtol(v.c_str(), &end, 10);
@@ -130,9 +139,16 @@ int main(int argc, char** argv) {
     fprintf(stderr, "mtf-report: %s: no mtf report found\n", o.input.c_str());
     return 1;
   }
+  if (mkdir(o.folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    fprintf(stderr, "mtf-report: cannot create folder %s: %s\n", o.folder.c_str(), strerror(errno));
+    return 1;
+  }
+  std::vector<std::string> images;
+  for (size_t i = first; i < n; i++) images.push_back(parsed.reports[i].image_file);
+  const std::vector<std::string> names = names_after_images(images);
   for (size_t i = first; i < n; i++) {
     const Report& r = parsed.reports[i];
-    const std::string base = o.prefix + "-" + std::to_string(i + 1);
+    const std::string base = (o.folder == "." ? "" : o.folder + "/") + names[i - first];
     if (o.csv) {
       ok &= write_file(base + ".csv", [&](std::ostream& f) { write_patches_csv(r, f); });
       ok &= write_file(base + "-problems.csv", [&](std::ostream& f) { write_problems_csv(r, f); });
