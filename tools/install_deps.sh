@@ -2,7 +2,7 @@
 # Installs the Debian packages needed to build and test mtf, clang and its
 # fuzzer runtime included. Does nothing when they are all present already.
 set -euo pipefail
-packages=(cmake make g++ pkg-config libtiff-dev libgtest-dev libgmock-dev libpng-dev librsvg2-bin
+packages=(cmake make g++ pkg-config libtiff-dev libgtest-dev libgmock-dev libpng-dev libjpeg62-turbo-dev librsvg2-bin
   libtiff-tools clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

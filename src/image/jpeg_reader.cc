@@ -1,0 +1,152 @@
+// JPEG decoding with libjpeg's scanline interface. libjpeg reports errors by
+// calling error_exit, which here longjmps back; every libjpeg call sits in a
+// function whose locals are plain data, and the vectors live in the caller.
+#include "image/jpeg_reader.h"
+
+#include <jpeglib.h>  // after jpeg_reader.h, whose <cstdio> declares the FILE and size_t it needs
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "image/luminance.h"
+
+namespace {
+
+constexpr double kCmPerInch = 2.54;
+// A real progressive file has about ten scans; a file of thousands only
+// costs time (each scan passes over the whole coefficient array).
+constexpr int kMaxScans = 1000;
+constexpr JDIMENSION kBandRows = 16;  // colour rows decoded per call
+
+struct JpegErrors {
+  jpeg_error_mgr mgr;  // first, so the library's pointer is also ours
+  jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+  bool damaged;  // the decoder warned of corrupt data and went on
+};
+
+void on_error_exit(j_common_ptr cinfo) {
+  JpegErrors* e = reinterpret_cast<JpegErrors*>(cinfo->err);
+  cinfo->err->format_message(cinfo, e->message);
+  longjmp(e->jump, 1);
+}
+
+// Level -1 is a warning of corrupt data (the stream was patched up); the
+// other levels are trace messages.
+void on_message(j_common_ptr cinfo, int level) {
+  JpegErrors* e = reinterpret_cast<JpegErrors*>(cinfo->err);
+  if (level >= 0 || e->damaged) return;
+  cinfo->err->format_message(cinfo, e->message);
+  e->damaged = true;
+}
+
+void on_progress(j_common_ptr cinfo) {
+  const j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxScans) {
+    JpegErrors* e = reinterpret_cast<JpegErrors*>(cinfo->err);
+    snprintf(e->message, sizeof e->message, "more than %d scans", kMaxScans);
+    longjmp(e->jump, 1);
+  }
+}
+
+enum class Header { kRead, kCmyk, kFailed };
+
+// Starts the decoder on `file` and reads the header; gray files decode to
+// gray, all others to RGB.
+Header read_header(j_decompress_ptr cinfo, JpegErrors* errors, jpeg_progress_mgr* progress,
+                   FILE* file) {
+  if (setjmp(errors->jump)) return Header::kFailed;
+  jpeg_create_decompress(cinfo);
+  cinfo->progress = progress;
+  jpeg_stdio_src(cinfo, file);
+  jpeg_read_header(cinfo, TRUE);
+  if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK)
+    return Header::kCmyk;
+  cinfo->out_color_space = cinfo->num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  return Header::kRead;
+}
+
+// Decodes into `gray`: a gray file straight into its rows, a colour file
+// kBandRows rows at a time into `band` (3 x width x kBandRows bytes), then
+// to luminance.
+bool read_pixels(j_decompress_ptr cinfo, JpegErrors* errors, unsigned char* band,
+                 unsigned char* gray) {
+  if (setjmp(errors->jump)) return false;
+  jpeg_start_decompress(cinfo);
+  const JDIMENSION width = cinfo->output_width;
+  const bool colour = cinfo->output_components == 3;
+  JSAMPROW rows[kBandRows];
+  while (cinfo->output_scanline < cinfo->output_height) {
+    unsigned char* out = gray + (size_t)cinfo->output_scanline * width;
+    const JDIMENSION left = cinfo->output_height - cinfo->output_scanline;
+    const JDIMENSION count = left < kBandRows ? left : kBandRows;
+    for (JDIMENSION i = 0; i < count; i++)
+      rows[i] = colour ? band + (size_t)i * width * 3 : out + (size_t)i * width;
+    const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, count);
+    if (!colour) continue;
+    for (JDIMENSION r = 0; r < got; r++) {
+      const unsigned char* in = rows[r];
+      unsigned char* g = out + (size_t)r * width;
+      for (JDIMENSION x = 0; x < width; x++, in += 3)
+        g[x] = (unsigned char)rec709_gray(in[0], in[1], in[2]);
+    }
+  }
+  jpeg_finish_decompress(cinfo);
+  return true;
+}
+
+// The resolution of a JFIF header, pixels per inch; 0 when it gives only the
+// pixel aspect (unit 0).
+double jfif_ppi(UINT16 density, UINT8 unit) {
+  if (unit == 1) return density;
+  if (unit == 2) return density * kCmPerInch;
+  return 0;
+}
+
+}  // namespace
+
+bool read_jpeg(FILE* file, const char* name, unsigned max_side, CameraImage* image,
+               std::string* error) {
+  jpeg_decompress_struct cinfo{};
+  JpegErrors errors{};
+  cinfo.err = jpeg_std_error(&errors.mgr);
+  errors.mgr.error_exit = on_error_exit;
+  errors.mgr.emit_message = on_message;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = on_progress;
+  const Header header = read_header(&cinfo, &errors, &progress, file);
+  const std::string damaged = std::string(name) + ": the JPEG file is damaged or cut short (";
+  bool ok = false;
+  if (header == Header::kCmyk) {
+    *error = std::string(name) +
+             ": a CMYK JPEG cannot be measured; save the image as gray or RGB and try again";
+  } else if (header == Header::kFailed) {
+    *error = damaged + errors.message + ")";
+  } else if (camera_size_fits(cinfo.image_width, cinfo.image_height, max_side, name, error)) {
+    image->width = cinfo.image_width;
+    image->height = cinfo.image_height;
+    image->bits = 8;
+    image->ppi_x = jfif_ppi(cinfo.X_density, cinfo.density_unit);
+    image->ppi_y = jfif_ppi(cinfo.Y_density, cinfo.density_unit);
+    std::vector<unsigned char> band;
+    try {
+      image->pixels.assign((size_t)image->width * image->height, 0);
+      if (cinfo.num_components != 1) band.assign((size_t)image->width * 3 * kBandRows, 0);
+      ok = true;
+    } catch (const std::bad_alloc&) {
+      *error = std::string(name) + ": not enough memory to decode the JPEG";
+    }
+    if (ok &&
+        (!read_pixels(&cinfo, &errors, band.data(), image->pixels.data()) || errors.damaged)) {
+      *error = damaged + errors.message + ")";
+      ok = false;
+    }
+  }
+  jpeg_destroy_decompress(&cinfo);
+  if (!ok) image->pixels.clear();
+  return ok;
+}
