@@ -25,14 +25,6 @@ struct PatchResult {
   double frequency, peak_mtf;
 };
 
-void release_run() {
-  free_run_memory();
-  free(rs.grey_reflectance_pairs);
-  free(rs.sort_reflectance);
-  free_density_groups();
-  reset_run_state();
-}
-
 // Runs the measuring stages on a generated target as a streamlined run
 // with option c `curve` would, from the ground truth's corner points.
 std::vector<PatchResult> measure(const ScratchDir& dir, const Generated& g, char curve) {
@@ -53,7 +45,7 @@ std::vector<PatchResult> measure(const ScratchDir& dir, const Generated& g, char
     if (p.kind == 0) out.push_back({p.frequency, p.peak_mtf});
   }
   TIFFClose(tif);
-  release_run();
+  release_generated_run();
   return out;
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "base/run_state.h"
+#include "driver/run_loop.h"
 #include "target/target_data.h"
+#include "tone/density.h"
 
 GeneratedRun open_generated_run(const ScratchDir& dir, const Generated& g) {
   reset_run_state();
@@ -32,4 +36,12 @@ GeneratedRun open_generated_run(const ScratchDir& dir, const Generated& g) {
   rs.g_input_test_pattern_xll = (float)g.truth.number("corner_ll", 0);
   rs.g_input_test_pattern_yll = (float)g.truth.number("corner_ll", 1);
   return run;
+}
+
+void release_generated_run() {
+  free_run_memory();
+  free(rs.grey_reflectance_pairs);
+  free(rs.sort_reflectance);
+  free_density_groups();
+  reset_run_state();
 }

@@ -15,3 +15,7 @@ struct GeneratedRun {
 // the (TIFF) scan and sets its format fields, the direction and the ground
 // truth's three corner points.
 GeneratedRun open_generated_run(const ScratchDir& dir, const Generated& g);
+
+// Frees what the measuring stages allocated for the run (patch table,
+// images, tone-curve tables) and resets the run state.
+void release_generated_run();
