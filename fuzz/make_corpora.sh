@@ -9,7 +9,7 @@ gen=$(realpath "$1")
 out=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$out"/{target_data,pgm_header,tiff_image,run}
+mkdir -p "$out"/{target_data,pgm_header,tiff_image,run,camera_image}
 
 # name | generator options | standard input, '|' between answers
 variants=(
@@ -47,3 +47,17 @@ done
 # Short PGM headers the reader must take apart: comments, odd spacing.
 printf 'P5\n# comment\n3 2\n255\n\001\002\003\004\005\006' >"$out/pgm_header/comment.pgm"
 printf 'P5 2 2 255 \001\002\003\004' >"$out/pgm_header/oneline.pgm"
+# Camera images of the PGM target through netpbm: PNG gray (8 bits; 16 bits,
+# interlaced, off the multiples of 257 so it stays 16-bit), colour, colour
+# with alpha and palette; JPEG gray, colour and progressive colour.
+cam=$out/camera_image
+pgm=$work/pgm.pgm
+pgmtoppm rgb:ff/c0/80 "$pgm" >"$work/colour.ppm" 2>/dev/null
+pnmtopng "$pgm" >"$cam/gray8.png" 2>/dev/null
+pamdepth 65535 "$pgm" 2>/dev/null | pamfunc -adder=1 2>/dev/null | pnmtopng -interlace >"$cam/gray16.png" 2>/dev/null
+pnmtopng -force "$work/colour.ppm" >"$cam/rgb.png" 2>/dev/null
+pnmtopng -force -alpha="$pgm" "$work/colour.ppm" >"$cam/rgba.png" 2>/dev/null
+pnmtopng "$work/colour.ppm" >"$cam/palette.png" 2>/dev/null
+pnmtojpeg -quality=90 "$pgm" >"$cam/gray.jpg" 2>/dev/null
+pnmtojpeg "$work/colour.ppm" >"$cam/rgb.jpg" 2>/dev/null
+pnmtojpeg -progressive "$work/colour.ppm" >"$cam/progressive.jpg" 2>/dev/null

@@ -3,7 +3,7 @@
 # fuzzer runtime included. Does nothing when they are all present already.
 set -euo pipefail
 packages=(cmake make g++ pkg-config libtiff-dev libgtest-dev libgmock-dev libpng-dev libjpeg62-turbo-dev librsvg2-bin
-  libtiff-tools clang libclang-rt-14-dev)
+  libtiff-tools netpbm clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
