@@ -3,6 +3,7 @@
 // function whose locals are plain data, and the vectors live in the caller.
 #include "image/jpeg_reader.h"
 
+#include <jerror.h>
 #include <jpeglib.h>  // after jpeg_reader.h, whose <cstdio> declares the FILE and size_t it needs
 
 #include <csetjmp>
@@ -53,13 +54,14 @@ void on_progress(j_common_ptr cinfo) {
   }
 }
 
-enum class Header { kRead, kCmyk, kFailed };
+enum class Header { kRead, kCmyk, kNot8Bit, kFailed };
 
 // Starts the decoder on `file` and reads the header; gray files decode to
-// gray, all others to RGB.
+// gray, all others to RGB. This build of the library decodes 8-bit files only.
 Header read_header(j_decompress_ptr cinfo, JpegErrors* errors, jpeg_progress_mgr* progress,
                    FILE* file) {
-  if (setjmp(errors->jump)) return Header::kFailed;
+  if (setjmp(errors->jump))
+    return errors->mgr.msg_code == JERR_BAD_PRECISION ? Header::kNot8Bit : Header::kFailed;
   jpeg_create_decompress(cinfo);
   cinfo->progress = progress;
   jpeg_stdio_src(cinfo, file);
@@ -124,6 +126,9 @@ bool read_jpeg(FILE* file, const char* name, unsigned max_side, CameraImage* ima
   if (header == Header::kCmyk) {
     *error = std::string(name) +
              ": a CMYK JPEG cannot be measured; save the image as gray or RGB and try again";
+  } else if (header == Header::kNot8Bit) {
+    *error = std::string(name) + ": a JPEG of " + std::to_string(errors.mgr.msg_parm.i[0]) +
+             " bits per sample cannot be measured; save the image with 8 bits and try again";
   } else if (header == Header::kFailed) {
     *error = damaged + errors.message + ")";
   } else if (camera_size_fits(cinfo.image_width, cinfo.image_height, max_side, name, error)) {

@@ -250,6 +250,9 @@ TEST(CameraImage, DamagedOversizedAndCmykFilesAreRefusedNamingTheFile) {
   tall.samples.assign((size_t)tall.cols * tall.rows, 128);
   write_test_jpeg(dir.file("tall.jpg"), tall, 50);
   write_test_jpeg(dir.file("cmyk.jpg"), jpeg_scene(4), 90);
+  std::string deep = file_bytes(dir.file("good.jpg"));
+  deep[deep.find("\xff\xc0") + 4] = 12;  // the frame header's sample precision
+  dir.write("deep.jpg", deep);
   struct Case {
     const char* name;
     const char* reason;
@@ -270,6 +273,9 @@ TEST(CameraImage, DamagedOversizedAndCmykFilesAreRefusedNamingTheFile) {
                         Case{"tall.jpg",
                              "an image of 8 x 32768 pixels cannot be measured; width "
                              "and height must be 1 to 32767 pixels"},
+                        Case{"deep.jpg",
+                             "a JPEG of 12 bits per sample cannot be measured; save "
+                             "the image with 8 bits and try again"},
                         Case{"cmyk.jpg",
                              "a CMYK JPEG cannot be measured; save the image as gray "
                              "or RGB and try again"}}) {
