@@ -185,12 +185,15 @@ static double trace_term(const SplineSystem* s, const double* s0, const double* 
   return P;
 }
 
-int strictly_monotone(const double* v, int n) {
-  if (n < 2) return 1;
-  const double direction = v[n - 1] - v[0];
+int steps_follow(const double* v, int n, double direction) {
   for (int i = 0; i + 1 < n; i++)
     if (!((v[i + 1] - v[i]) * direction > 0)) return 0;
   return 1;
+}
+
+int strictly_monotone(const double* v, int n) {
+  if (n < 2) return 1;
+  return steps_follow(v, n, v[n - 1] - v[0]);
 }
 
 int splcal(SplineSystem* s, double lambda, double* score, double* df, int* monotone) {
@@ -209,7 +212,9 @@ int splcal(SplineSystem* s, double lambda, double* score, double* df, int* monot
     s->fit[i] = s->y[i] - lambda * s->w[i] * e;
     sum_e2 += e * e;
   }
-  *monotone = strictly_monotone(s->fit, n);
+  // The direction is the data's: a near-straight fit of falling data can
+  // rise, and must then not count as monotone.
+  *monotone = steps_follow(s->fit, n, s->y[n - 1] - s->y[0]);
   code = inverse_band(s, l1, l2, D, s->band[3], s->band[4], s->band[5]);
   if (code) return code;
   const double P = trace_term(s, s->band[3], s->band[4], s->band[5]);

@@ -13,7 +13,10 @@ int find_smooth_spline(int n, const double* x, const double* w, const double* y,
                        double* df, int* monotone, int mode);
 
 // 1 when every step v[i+1] - v[i] is non-zero and has the sign of
-// v[n-1] - v[0] (so equal end values are never monotone); 1 for n < 2.
+// `direction` (so a direction of 0 is never followed); 1 for n < 2.
+int steps_follow(const double* v, int n, double direction);
+
+// steps_follow in the direction v[n-1] - v[0].
 int strictly_monotone(const double* v, int n);
 
 // Allocators of the tone-curve stages: a failure prints its message to
@@ -45,7 +48,8 @@ void spline_system_setup(SplineSystem* s, int n, const double* x, const double* 
 void spline_system_free(SplineSystem* s);
 
 // One fit at the smoothing parameter lambda >= 0. Writes u, e, fit and the
-// cross-validation score, df = n - lambda tr(...) and the monotonicity flag.
+// cross-validation score, df = n - lambda tr(...) and the monotonicity flag
+// (the fit's steps in the direction of the data, y[n-1] - y[0]).
 // Returns 0, -k when pivot k of the factor is not positive, or k + 10 when a
 // diagonal of the factor is not positive while the inverse band is formed.
 int splcal(SplineSystem* s, double lambda, double* score, double* df, int* monotone);

@@ -228,6 +228,30 @@ TEST(FindSmoothSpline, StraightLineStaysStraight) {
   }
 }
 
+// The flag follows the direction of the data, not of the fit: these data
+// fall from first to last point, but their near-straight fit at a large
+// smoothing parameter rises, so it is no monotone fit of them. The same
+// points with the last raised so that the data rise give a monotone fit.
+TEST(Splcal, MonotoneInTheDirectionOfTheData) {
+  const std::vector<double> x = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, w(10, 1.0);
+  struct Case {
+    double last;
+    int want;
+  };
+  for (const Case& c : {Case{40, 0}, Case{130, 1}}) {
+    SCOPED_TRACE(c.last);
+    const std::vector<double> y = {50, 10, 20, 30, 40, 50, 60, 70, 80, c.last};
+    SplineSystem s;
+    spline_system_setup(&s, 10, x.data(), w.data(), y.data());
+    double score, df;
+    int monotone;
+    ASSERT_EQ(splcal(&s, 1e8, &score, &df, &monotone), 0);
+    EXPECT_TRUE(steps_follow(s.fit, 10, 1.0)) << "the fit must rise";
+    EXPECT_EQ(monotone, c.want);
+    spline_system_free(&s);
+  }
+}
+
 TEST(Fmm, FindsTheScoreMinimumAndATargetDf) {
   const Data d = noisy_curve(20, 11, 8.0, 0.0);
   SplineSystem s;
