@@ -1,5 +1,6 @@
 // The single way the program ends: the report of an unfinished run is
-// still appended to the report file.
+// still appended to the report file, and a report that could not be
+// appended makes the end a failure.
 #include "base/mtfexit.h"
 
 #include <cstdio>
@@ -8,7 +9,7 @@
 #include "base/report_output.h"
 
 [[noreturn]] void mtfexit(int status) {
-  close_report_file();
+  const bool kept = close_report_file();
   fflush(stdout);
-  exit(status);
+  exit(kept ? status : -1);
 }

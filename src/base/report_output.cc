@@ -40,10 +40,28 @@ static std::string report_name;
 static FILE* report_stream = nullptr;
 static char* report_text = nullptr;
 static size_t report_size = 0;
+static bool report_existed = false;  // the file was there when the run opened it
+
+// Only a regular file (or a link to one) can hold reports; character
+// devices such as /dev/null are allowed too. O_NONBLOCK keeps a FIFO without
+// a reader from stopping the run at open; it is refused like any other kind.
+static int open_report_fd(const char* name) {
+  const int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) ||
+      fcntl(fd, F_SETFL, O_APPEND) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 bool open_report_file(const char* name) {
   close_report_file();
-  report_fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  struct stat st;
+  report_existed = stat(name, &st) == 0;
+  report_fd = open_report_fd(name);
   if (report_fd < 0) return false;
   report_stream = open_memstream(&report_text, &report_size);
   if (!report_stream) {
@@ -73,29 +91,37 @@ static bool write_all(int fd, const char* data, size_t size) {
 }
 
 // Appends the run's text, which starts with the newline that separates it
-// from a report already in the file. The lock serialises the reports of
-// programs sharing the file; where locks are not supported the single
-// appending write still keeps a report together.
-static void append_report(const char* text, size_t size) {
-  if (size <= 1) return;
+// from what the file held: a file this run created takes it only when
+// another program has written to it since. The lock serialises the reports
+// of programs sharing the file; where locks are not supported the single
+// appending write still keeps a report together. A write that fails part
+// way is cut back off, so that no later report follows a fragment.
+static bool append_report(const char* text, size_t size) {
   const bool locked = flock(report_fd, LOCK_EX) == 0;
   struct stat st;
-  if (fstat(report_fd, &st) != 0 || st.st_size == 0) {
+  const bool sized = fstat(report_fd, &st) == 0;
+  if (!report_existed && sized && st.st_size == 0) {
     text++;
     size--;
   }
-  if (!write_all(report_fd, text, size))
+  bool written = write_all(report_fd, text, size);
+  if (!written) {
     fprintf(stderr, "mtf: Could not write the report to %s: %s\n\n", report_name.c_str(),
             strerror(errno));
+    if (sized && S_ISREG(st.st_mode) && ftruncate(report_fd, st.st_size) != 0)
+      fprintf(stderr, "mtf: Could not remove the partial report from %s: %s\n\n",
+              report_name.c_str(), strerror(errno));
+  }
   if (locked) flock(report_fd, LOCK_UN);
+  return written;
 }
 
-void close_report_file() {
-  if (report_fd < 0) return;
+bool close_report_file() {
+  if (report_fd < 0) return true;
   if (rs.g_mtfout == report_stream) rs.g_mtfout = nullptr;
   if (fclose(report_stream) != 0)
     fprintf(stderr, "mtf: Could not fclose g_mtfout: %s\n\n", strerror(errno));
-  append_report(report_text, report_size);
+  const bool appended = append_report(report_text, report_size);
   free(report_text);
   report_text = nullptr;
   report_size = 0;
@@ -103,4 +129,5 @@ void close_report_file() {
   if (close(report_fd) != 0)
     fprintf(stderr, "mtf: Could not fclose g_mtfout: %s\n\n", strerror(errno));
   report_fd = -1;
+  return appended;
 }

@@ -14,11 +14,13 @@ void report_printf(const char* format, ...) __attribute__((format(printf, 1, 2))
 void report_file_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Opens the report file `name` for appending and points rs.g_mtfout at the
-// in-memory text of this run. False when the file cannot be opened.
+// in-memory text of this run. False when the file cannot be opened or is
+// neither a regular file nor a character device.
 bool open_report_file(const char* name);
 
 // Appends the run's text to the report file in one write under an exclusive
-// advisory lock, after a blank line when the file already holds a report,
-// and closes it. A failing write or close is reported on standard error.
-// Does nothing when no report file is open.
-void close_report_file();
+// advisory lock, after a newline when the file existed at open, and closes
+// it. A failing write or close is reported on standard error; a failing
+// write leaves the file as it was and returns false. True when no report
+// file is open.
+bool close_report_file();

@@ -159,7 +159,9 @@ static void end_report() {
   report_printf("%s%s\n", "****************************************",
                 "****************************************");
   report_printf("\n\n");
-  close_report_file();
+  // A report that did not reach the report file is lost for good: that
+  // ends the program as a failure (the message is on standard error).
+  if (!close_report_file()) mtfexit(-1);
 }
 
 // One pass over one image.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +40,10 @@ std::string ScratchDir::read(const std::string& name) const {
   return s.str();
 }
 
+// Only a regular file is read: opening a FIFO would wait for a writer.
 static std::string slurp(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
   std::ifstream f(path, std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();

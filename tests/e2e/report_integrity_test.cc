@@ -1,10 +1,11 @@
 // The report file under stress: programs running at once in one folder each
-// leave their reports whole, and a report file that takes no data is
-// reported instead of being lost in silence.
+// leave their reports whole, and a report file that takes no data, or only
+// part of a report, is reported instead of being lost in silence.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,10 +76,10 @@ static pid_t start_copy(const ScratchDir& dir, int i, const std::vector<std::str
   return pid;
 }
 
-static void expect_normal_end(pid_t pid) {
+static void expect_end(pid_t pid, int want) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == want) << "wait status " << status;
 }
 
 TEST(ReportIntegrity, ProgramsRunningAtOnceLeaveEveryReportWhole) {
@@ -105,9 +106,13 @@ TEST(ReportIntegrity, ProgramsRunningAtOnceLeaveEveryReportWhole) {
   later.insert(later.find('\n') + 1, deep);
   for (int i = 1; i < runs_each; i++) input += "y\n" + later;
   dir.write("input", input + "n\n");
+  // A report already in the file: every run's report then follows a blank
+  // line, also the first of copies that start at once.
+  const std::string earlier = "earlier report\n";
+  dir.write("MTFOUT.txt", earlier);
   std::vector<pid_t> pids;
   for (int i = 0; i < copies; i++) pids.push_back(start_copy(dir, i, args));
-  for (pid_t pid : pids) expect_normal_end(pid);
+  for (pid_t pid : pids) expect_end(pid, 1);
 
   // Every run's report as standard output showed it, in any order.
   std::vector<std::string> expected;
@@ -116,7 +121,9 @@ TEST(ReportIntegrity, ProgramsRunningAtOnceLeaveEveryReportWhole) {
     ASSERT_EQ(reports.size(), (size_t)runs_each);
     expected.insert(expected.end(), reports.begin(), reports.end());
   }
-  std::vector<std::string> found = split_reports(mask_dates(dir.read("MTFOUT.txt")), true);
+  const std::string file = mask_dates(dir.read("MTFOUT.txt"));
+  ASSERT_EQ(file.substr(0, earlier.size() + 1), earlier + "\n");
+  std::vector<std::string> found = split_reports(file.substr(earlier.size() + 1), true);
   ASSERT_EQ(found.size(), expected.size());
   std::sort(expected.begin(), expected.end());
   std::sort(found.begin(), found.end());
@@ -129,7 +136,8 @@ TEST(ReportIntegrity, ReportFileThatTakesNoDataIsReported) {
   // Rendered first: the generator's run must not find the endless file.
   dir.write("input", "\n" + operator_answers(generate(dir, {"--supersample", "1"})) + "n\n");
   ASSERT_EQ(symlink("/dev/full", dir.file("MTFOUT.txt").c_str()), 0);
-  expect_normal_end(start_copy(dir, 0, {"x"}));
+  // The report is lost for the file: the program ends as a failure.
+  expect_end(start_copy(dir, 0, {"x"}), 255);
   EXPECT_NE(dir.read("out0").find("End of Report for"), std::string::npos)
       << "standard output is whole";
   EXPECT_NE(dir.read("err0").find(
@@ -150,4 +158,31 @@ TEST(ReportIntegrity, FatalEndKeepsTheReportSoFar) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "header\n");
   EXPECT_EQ(r.report, "earlier report\n\nheader\nverbose part\n");
+}
+
+// A file that takes only part of a report (a full disk; here a file size
+// limit) is cut back to what it held, so the next report follows a whole one.
+TEST(ReportIntegrity, ReportThatDoesNotFitIsCutBack) {
+  ScratchDir dir;
+  dir.write("MTFOUT.txt", "earlier report\n");
+  const RunResult full = run_in_child(dir, [] {
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {4096, 4096};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    ASSERT_TRUE(open_report_file("MTFOUT.txt"));
+    for (int i = 0; i < 1000; i++) report_file_printf("line %d of a long report\n", i);
+    mtfexit(1);
+  });
+  EXPECT_EQ(full.status, 255);
+  EXPECT_EQ(full.report, "earlier report\n");
+  EXPECT_NE(full.err.find("mtf: Could not write the report to MTFOUT.txt: File too large\n\n"),
+            std::string::npos)
+      << full.err;
+  const RunResult next = run_in_child(dir, [] {
+    ASSERT_TRUE(open_report_file("MTFOUT.txt"));
+    report_printf("next report\n");
+    mtfexit(1);
+  });
+  EXPECT_EQ(next.status, 1);
+  EXPECT_EQ(next.report, "earlier report\n\nnext report\n");
 }

@@ -162,6 +162,36 @@ TEST(RunFrame, SuccessiveReportsAreSeparatedByOneBlankLine) {
   EXPECT_EQ(mask_dates(second.report), mask_dates(first.report + "\n" + first.report));
 }
 
+// The blank line goes into a report file that exists, empty or not, when
+// the run opens it, and stays there when the run ends before its report.
+TEST(RunFrame, RunsEndingEarlyStillSeparateTheirReport) {
+  struct Case {
+    const char* what;
+    bool exists;
+    std::string before;
+    std::vector<std::string> args;
+    std::string after;
+  };
+  const std::vector<std::string> missing_data = {"t.tif", "gone.txt", "1", "2", "3",
+                                                 "4",     "5",        "6", "H"};
+  const Case cases[] = {
+      {"no file, end of input", false, "", {"x"}, ""},
+      {"empty file, end of input", true, "", {"x"}, "\n"},
+      {"a report, end of input", true, "report\n", {"x"}, "report\n\n"},
+      {"a report, data file missing", true, "report\n", missing_data, "report\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_inputs(dir.path());
+    if (c.exists) dir.write("MTFOUT.txt", c.before);
+    const RunResult r = run_program_in(dir.path(), MTF_BINARY, c.args, "\n");
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_EQ(access(dir.file("MTFOUT.txt").c_str(), F_OK), 0);
+    EXPECT_EQ(r.report, c.after);
+  }
+}
+
 TEST(RunFrame, OnlyYOrCapitalYProcessesAnotherImage) {
   ScratchDir dir;
   write_inputs(dir.path());
@@ -262,16 +292,23 @@ TEST(RunFrame, OverlongFileNameArgumentIsRefused) {
   }
 }
 
+// A folder in the report file's place defeats every user, root included; a
+// FIFO without a reader would block the open, one with a reader swallow
+// the reports: neither is a file that can keep them.
 TEST(RunFrame, ReportFileThatCannotBeOpenedEndsWithStatusOne) {
-  ScratchDir dir;
-  // A folder in the report file's place defeats every user, root included.
-  ASSERT_EQ(mkdir(dir.file("MTFOUT.txt").c_str(), 0755), 0);
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\n");
-  EXPECT_EQ(r.status, 1);
-  const std::string message = "Can't open MTFOUT.txt\n";
-  ASSERT_GE(r.err.size(), message.size());
-  EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message);
-  EXPECT_EQ(r.out, "");
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "folder");
+    ScratchDir dir;
+    const std::string name = dir.file("MTFOUT.txt");
+    ASSERT_EQ(fifo ? mkfifo(name.c_str(), 0644) : mkdir(name.c_str(), 0755), 0);
+    const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\n", 20);
+    ASSERT_NE(r.status, -1) << "killed: the run hung";
+    EXPECT_EQ(r.status, 1);
+    const std::string message = "Can't open MTFOUT.txt\n";
+    ASSERT_GE(r.err.size(), message.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message);
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 // Started without arguments through an absolute path, the program works in
