@@ -1,6 +1,6 @@
 // The single way the program ends: the report of an unfinished run is
-// still appended to the report file, and a report that could not be
-// appended makes the end a failure.
+// still appended to the report file; a report that could not be appended,
+// or standard output that failed, makes the end a failure.
 #include "base/mtfexit.h"
 
 #include <cstdio>
@@ -11,5 +11,6 @@
 [[noreturn]] void mtfexit(int status) {
   const bool kept = close_report_file();
   fflush(stdout);
-  exit(kept ? status : -1);
+  const bool shown = !standard_output_failed();
+  exit(kept && shown ? status : -1);
 }

@@ -13,12 +13,21 @@
 
 #include "base/run_state.h"
 
+bool standard_output_failed() {
+  static bool failed = false;
+  if (failed || !ferror(stdout)) return failed;
+  failed = true;
+  fprintf(stderr, "mtf: Could not write the report to standard output: %s\n\n", strerror(errno));
+  return true;
+}
+
 void report_printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list again;
   va_copy(again, args);
   vfprintf(stdout, format, args);
+  standard_output_failed();
   if (rs.g_mtfout) vfprintf(rs.g_mtfout, format, again);
   va_end(again);
   va_end(args);

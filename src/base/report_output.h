@@ -10,6 +10,11 @@
 // the report file is open.
 void report_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// True once a write to standard output has failed (a reader that went away,
+// a full device); the first call that finds the failure says so on
+// standard error. The report file still receives every report.
+bool standard_output_failed();
+
 // Writes the formatted text to the report file only (verbose sections).
 void report_file_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

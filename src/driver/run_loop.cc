@@ -2,10 +2,12 @@
 // order, the frame of the report, and the question whether to go on.
 #include "driver/run_loop.h"
 
+#include <fcntl.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +161,8 @@ static void end_report() {
   report_printf("%s%s\n", "****************************************",
                 "****************************************");
   report_printf("\n\n");
+  fflush(stdout);
+  standard_output_failed();
   // A report that did not reach the report file is lost for good: that
   // ends the program as a failure (the message is on standard error).
   if (!close_report_file()) mtfexit(-1);
@@ -222,8 +226,25 @@ static bool another_image() {
   return got == 1 && (strcmp(answer, "y") == 0 || strcmp(answer, "Y") == 0);
 }
 
+// A standard stream that is not open would be taken by the next file the
+// program opens, the report file among them, and the text meant for the
+// stream would land there: each is opened on /dev/null instead. A reader of
+// standard output that goes away, or a file size limit, must not kill the
+// run before its report reaches the report file: their signals are ignored
+// and the failing writes are reported.
+static void secure_standard_streams() {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is fd: those below it are open by now.
+    open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
 [[noreturn]] void run_program(int argc, char** argv) {
   TIFF* tif = nullptr;
+  secure_standard_streams();
   rs.g_scan_image_file_id = 0;
   print_development_notice();
   get_switches(argc, argv, rs.image_filename, rs.data_filename);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -52,16 +53,45 @@ static std::vector<std::string> split_reports(const std::string& text, bool sepa
   return reports;
 }
 
+// Where a copy's standard output or error goes: its own file in the folder,
+// nowhere (closed), a device, or a descriptor of the test (a pipe).
+struct Stream {
+  enum Kind { kFile, kClosed, kPath, kDescriptor } kind = kFile;
+  std::string path;
+  int fd = -1;
+  static Stream closed() { return {kClosed, "", -1}; }
+  static Stream device(const std::string& path) { return {kPath, path, -1}; }
+  static Stream descriptor(int fd) { return {kDescriptor, "", fd}; }
+};
+
+static void set_stream(posix_spawn_file_actions_t* files, int target, const Stream& s,
+                       const std::string& own_file) {
+  switch (s.kind) {
+    case Stream::kFile:
+    case Stream::kPath:
+      posix_spawn_file_actions_addopen(files, target,
+                                       (s.kind == Stream::kFile ? own_file : s.path).c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      break;
+    case Stream::kClosed:
+      posix_spawn_file_actions_addclose(files, target);
+      break;
+    case Stream::kDescriptor:
+      posix_spawn_file_actions_adddup2(files, s.fd, target);
+      break;
+  }
+}
+
 // Starts copy `i` of mtf in `dir` with standard input from the file "input";
-// its standard output and error go to "out<i>" and "err<i>".
-static pid_t start_copy(const ScratchDir& dir, int i, const std::vector<std::string>& args) {
+// its standard output and error go to "out<i>" and "err<i>" unless told
+// otherwise.
+static pid_t start_copy(const ScratchDir& dir, int i, const std::vector<std::string>& args,
+                        const Stream& out = {}, const Stream& err = {}) {
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 0, dir.file("input").c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, dir.file("out" + std::to_string(i)).c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&files, 2, dir.file("err" + std::to_string(i)).c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  set_stream(&files, 1, out, dir.file("out" + std::to_string(i)));
+  set_stream(&files, 2, err, dir.file("err" + std::to_string(i)));
   std::vector<char*> argv{const_cast<char*>(MTF_BINARY)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -144,6 +174,64 @@ TEST(ReportIntegrity, ReportFileThatTakesNoDataIsReported) {
                 "mtf: Could not write the report to MTFOUT.txt: No space left on device\n\n"),
             std::string::npos)
       << dir.read("err0");
+}
+
+// Whatever becomes of standard output and error, the report file receives
+// every report of a two-image session whole, and nothing else: a closed
+// stream takes none of its descriptors, a reader that goes away or a full
+// device stops neither the run nor the report file, and a failing standard
+// output is said once on standard error and ends the program as a failure.
+TEST(ReportIntegrity, StandardStreamsCannotSpoilTheReportFile) {
+  ScratchDir dir;
+  const std::string answers = operator_answers(generate(dir, {"--supersample", "1"}));
+  dir.write("input", "\n" + answers + "y\n" + answers + "n\n");
+  expect_end(start_copy(dir, 0, {"x"}), 1);
+  const std::string whole = mask_dates(dir.read("MTFOUT.txt"));
+  ASSERT_EQ(split_reports(whole, true).size(), 2u);
+  const bool have_full = access("/dev/full", W_OK) == 0;
+  const std::string said = "mtf: Could not write the report to standard output: ";
+
+  struct Case {
+    const char* what;
+    Stream out, err;
+    int status;
+    const char* cause;  // after `said` on standard error; "" when nothing is said
+  };
+  int gone_reader[2];
+  ASSERT_EQ(pipe(gone_reader), 0);
+  std::vector<Case> cases = {
+      {"standard output closed", Stream::closed(), {}, 1, ""},
+      {"standard error closed", {}, Stream::closed(), 1, ""},
+      {"reader of standard output gone",
+       Stream::descriptor(gone_reader[1]),
+       {},
+       255,
+       "Broken pipe\n\n"},
+  };
+  if (have_full)
+    cases.push_back({"standard output full",
+                     Stream::device("/dev/full"),
+                     {},
+                     255,
+                     "No space left on device\n\n"});
+  close(gone_reader[0]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(dir.file("MTFOUT.txt").c_str());
+    expect_end(start_copy(dir, 1, {"x"}, c.out, c.err), c.status);
+    EXPECT_EQ(mask_dates(dir.read("MTFOUT.txt")), whole);
+    if (c.err.kind == Stream::kClosed) continue;
+    const std::string err = dir.read("err1");
+    const size_t at = err.find(said);
+    if (*c.cause == '\0') {
+      EXPECT_EQ(at, std::string::npos) << err;
+    } else {
+      ASSERT_NE(at, std::string::npos) << err;
+      EXPECT_EQ(err.compare(at + said.size(), strlen(c.cause), c.cause), 0) << err.substr(at);
+      EXPECT_EQ(err.find(said, at + 1), std::string::npos) << "said once";
+    }
+  }
+  close(gone_reader[1]);
 }
 
 TEST(ReportIntegrity, FatalEndKeepsTheReportSoFar) {
