@@ -64,14 +64,14 @@ static float corner_value(const char* arg) {
 }
 
 // Bar rotation argument n: n times 10 degrees, except that 1 means 180.
-// Not validated; only kept inside the range of an int.
+// Not validated; only kept inside the range of an int, before multiplying
+// (strtol saturates at the range of a long, which ten times would overflow).
 static int rotation_value(const char* arg) {
   const long n = strtol(arg, nullptr, 10);
   if (n == 1) return 180;
-  const long long degrees = (long long)n * 10;
-  if (degrees > INT_MAX) return INT_MAX;
-  if (degrees < INT_MIN) return INT_MIN;
-  return (int)degrees;
+  if (n > INT_MAX / 10) return INT_MAX;
+  if (n < INT_MIN / 10) return INT_MIN;
+  return (int)n * 10;
 }
 
 static void read_command_line(int argc, char** argv, char* image_filename, char* data_filename) {

@@ -160,10 +160,16 @@ TEST(Options, StreamlinedDirectionAndRotation) {
     int orient, upright;
   };
   const Case cases[] = {
-      {"H", "0", 0, 0},    {"horizontal", "9", 0, 90},
-      {"V", "-9", 1, -90}, {"x", "1", 1, 180},
-      {"", "18", 1, 180},  {"v", "2", 1, 20},
-      {"h", "junk", 0, 0}, {"h", "999999999999", 0, 2147483647},  // kept inside an int
+      {"H", "0", 0, 0},
+      {"horizontal", "9", 0, 90},
+      {"V", "-9", 1, -90},
+      {"x", "1", 1, 180},
+      {"", "18", 1, 180},
+      {"v", "2", 1, 20},
+      {"h", "junk", 0, 0},
+      {"h", "999999999999", 0, 2147483647},  // kept inside an int
+      {"h", "99999999999999999999", 0, 2147483647},
+      {"h", "-99999999999999999999", 0, -2147483647 - 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.direction) + " " + c.rotation);
