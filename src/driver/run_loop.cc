@@ -21,6 +21,7 @@
 #include "driver/options.h"
 #include "image/diagnostic_image.h"
 #include "image/image_loading.h"
+#include "image/image_memory.h"
 #include "sine/bar_target.h"
 #include "sine/sampling.h"
 #include "sine/sine_report.h"
@@ -149,9 +150,9 @@ void free_run_memory() {
   }
   free(rs.g_test_pattern);
   rs.g_test_pattern = nullptr;
-  free(rs.g_image_array);
+  release_image_memory(rs.g_image_array);
   rs.g_image_array = nullptr;
-  free(rs.g_image_array_modified);
+  release_image_memory(rs.g_image_array_modified);
   rs.g_image_array_modified = nullptr;
 }
 

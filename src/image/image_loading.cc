@@ -1,20 +1,25 @@
 // Image loading: the row reader for TIFF, PGM and raw files with the
-// polarity inversion, the upright working image, the diagnostic copy and the
-// outer corners carried into the working frame.
+// polarity inversion, the upright working image (TIFF strips decoded on
+// several threads, in blocks of rows turned into place), the diagnostic copy
+// and the outer corners carried into the working frame.
 #include "image/image_loading.h"
 
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/mtfexit.h"
 #include "base/run_state.h"
+#include "image/image_memory.h"
 #include "image/scan_turn.h"
+#include "image/strip_decoding.h"
 
 static constexpr unsigned kMaxScanSide = 32767;  // row and column indices are 16-bit signed
 
@@ -80,30 +85,35 @@ static int read_tiff_row(TIFF* tif, unsigned char* buf, short row) {
   return TIFFReadScanline(tif, buf, (uint32_t)row, 0) == 1 ? 0 : -1;
 }
 
+// Turns the values of n samples so that larger is lighter.
+template <typename Sample>
+static void invert_samples(Sample* samples, size_t n) {
+  const Sample max = (Sample)rs.g_max_pixel_value;
+  for (size_t i = 0; i < n; i++) samples[i] = (Sample)(max - samples[i]);
+}
+
+static void invert_row(unsigned char* buf) {
+  if (rs.g_bytes_per_pixel == 1)
+    invert_samples(buf, rs.g_scan_cols);
+  else if (rs.g_bytes_per_pixel == 2)
+    invert_samples((unsigned short*)buf, rs.g_scan_cols);
+  else
+    too_many_bytes_per_pixel();
+}
+
 void read_scan_line(TIFF* tif, unsigned char* buf, short row) {
   const int status = tif ? read_tiff_row(tif, buf, row) : raw_readscanline(buf, row);
   if (status != 0) {
     fprintf(stderr, "\nBad data read on imageline %d\n\n", row);
     mtfexit(-1);
   }
-  if (!invert_values()) return;
-  if (rs.g_bytes_per_pixel == 1) {
-    const unsigned char max = (unsigned char)rs.g_max_pixel_value;
-    for (unsigned x = 0; x < rs.g_scan_cols; x++) buf[x] = (unsigned char)(max - buf[x]);
-  } else if (rs.g_bytes_per_pixel == 2) {
-    unsigned short* samples = (unsigned short*)buf;
-    const unsigned short max = (unsigned short)rs.g_max_pixel_value;
-    for (unsigned x = 0; x < rs.g_scan_cols; x++) samples[x] = (unsigned short)(max - samples[x]);
-  } else {
-    too_many_bytes_per_pixel();
-  }
+  if (invert_values()) invert_row(buf);
 }
 
-// calloc of count * size bytes, refusing products that do not fit.
-static void* checked_calloc(size_t count, size_t size) {
-  size_t bytes;
-  if (count == 0 || size == 0 || __builtin_mul_overflow(count, size, &bytes)) return nullptr;
-  return calloc(bytes, 1);
+size_t file_row_bytes(TIFF* tif) {
+  if (rs.g_scan_image_file_id != 0 || !tif) return rs.g_scan_cols;
+  const tmsize_t size = TIFFScanlineSize(tif);
+  return (size > 0 && size <= 0x7fffffff) ? (size_t)size : 0;
 }
 
 static void open_diagnostic_image(const char* image_filename) {
@@ -116,50 +126,136 @@ static void open_diagnostic_image(const char* image_filename) {
   }
 }
 
-size_t file_row_bytes(TIFF* tif) {
-  if (rs.g_scan_image_file_id != 0 || !tif) return rs.g_scan_cols;
-  const tmsize_t size = TIFFScanlineSize(tif);
-  return (size > 0 && size <= 0x7fffffff) ? (size_t)size : 0;
-}
+// A quarter turn of a block of file rows, in tiles of kTile file columns: a
+// tile's part of each row is read in one piece, and its samples go to kTile
+// working rows, each written forward (code 2) or backward (code 0) in
+// neighbouring places, so reads and writes stay within a few cache lines
+// and pages at a time.
+static constexpr long kTile = 16;
 
-// Index in the working image of the window pixel (x, y) under the code.
-static ptrdiff_t working_index(short orientation, long x, long y, long W, long H) {
-  long col, row;
-  turn_scan_point<long>(orientation, x, y, W - 1, H - 1, &col, &row);
-  const long working_width = (orientation == 0 || orientation == 2) ? H : W;
-  return (ptrdiff_t)row * working_width + col;
-}
-
-// Copies one window row into the working image. Along a scan row the turned
-// position moves by a fixed step, so only its start is mapped.
 template <typename Sample>
-static void copy_row(const Sample* from, Sample* image, long W, ptrdiff_t start, ptrdiff_t step) {
-  if (step == 1) {
-    memcpy(image + start, from, (size_t)W * sizeof(Sample));
-    return;
+static void turn_block_quarter(const Sample* rows, size_t stride, long first, long count,
+                               short orientation) {
+  const long W = rs.g_scan_cols, H = rs.g_scan_rows;
+  Sample* image = (Sample*)rs.g_image_array;
+  // File pixel (x, first + r) goes to image[start(x) + r * along].
+  const bool clockwise = orientation == 0;
+  const ptrdiff_t along = clockwise ? -1 : 1;
+  auto start = [&](long x) {
+    return clockwise ? (ptrdiff_t)x * H + (H - 1 - first) : (ptrdiff_t)(W - 1 - x) * H + first;
+  };
+  for (long x0 = 0; x0 < W; x0 += kTile) {
+    const long n = std::min(kTile, W - x0);
+    Sample* to[kTile];
+    for (long i = 0; i < n; i++) to[i] = image + start(x0 + i);
+    for (long r = 0; r < count; r++) {
+      const Sample* from = rows + (size_t)r * stride + x0;
+      for (long i = 0; i < n; i++) to[i][r * along] = from[i];
+    }
   }
-  Sample* to = image + start;
-  for (long x = 0; x < W; x++, to += step) *to = from[x];
 }
 
-// Copies the window of the file into the working image, turned by the code.
-static void load_rows(TIFF* tif, unsigned char* row_buf, short orientation) {
-  const long W = rs.g_input_width, H = rs.g_input_height;
-  assert(rs.g_input_row_start >= 0 && rs.g_input_column_start >= 0 && W >= 1 && H >= 1 &&
-         rs.g_input_last_row - rs.g_input_row_start == H - 1 &&
-         rs.g_input_last_column - rs.g_input_column_start == W - 1 &&
-         (unsigned long)(rs.g_input_column_start + W) <= rs.g_scan_cols &&
-         (unsigned long)(rs.g_input_row_start + H) <= rs.g_scan_rows);
-  const ptrdiff_t step =
-      W > 1 ? working_index(orientation, 1, 0, W, H) - working_index(orientation, 0, 0, W, H) : 1;
-  for (long y = rs.g_input_row_start; y <= rs.g_input_last_row; y++) {
-    read_scan_line(tif, row_buf, (short)y);
-    const ptrdiff_t start = working_index(orientation, 0, y - rs.g_input_row_start, W, H);
-    if (rs.g_bytes_per_pixel == 1)
-      copy_row(row_buf + rs.g_input_column_start, (unsigned char*)rs.g_image_array, W, start, step);
-    else
-      copy_row((const unsigned short*)row_buf + rs.g_input_column_start,
-               (unsigned short*)rs.g_image_array, W, start, step);
+// Places file rows first .. first + count - 1 (stride samples apart) into the
+// working image, turned by the code. Rows already in their place (decoded
+// there) are only turned within it.
+template <typename Sample>
+static void place_block(const Sample* rows, size_t stride, long first, long count,
+                        short orientation) {
+  const long W = rs.g_scan_cols, H = rs.g_scan_rows;
+  Sample* image = (Sample*)rs.g_image_array;
+  switch (orientation) {
+    case 0:
+    case 2:
+      turn_block_quarter(rows, stride, first, count, orientation);
+      break;
+    case 1: {
+      // Both the row order and the order within each row reverse.
+      Sample* to = image + (size_t)(H - first - count) * W;
+      if (rows == to) {
+        std::reverse(to, to + (size_t)count * W);
+        break;
+      }
+      for (long r = 0; r < count; r++)
+        std::reverse_copy(rows + (size_t)r * stride, rows + (size_t)r * stride + W,
+                          to + (size_t)(count - 1 - r) * W);
+      break;
+    }
+    default: {
+      Sample* to = image + (size_t)first * W;
+      if (rows == to) break;
+      for (long r = 0; r < count; r++)
+        std::copy(rows + (size_t)r * stride, rows + (size_t)r * stride + W, to + (size_t)r * W);
+      break;
+    }
+  }
+}
+
+static void place_rows(const unsigned char* rows, size_t row_bytes, long first, long count,
+                       short orientation) {
+  if (rs.g_bytes_per_pixel == 2)
+    place_block((const unsigned short*)rows, row_bytes / 2, first, count, orientation);
+  else
+    place_block(rows, row_bytes, first, count, orientation);
+}
+
+// Rows read one at a time through read_scan_line, in blocks of kBlockRows.
+static constexpr long kBlockRows = 64;
+
+static void load_rows_one_by_one(TIFF* tif, long first, long end, short orientation,
+                                 std::vector<unsigned char>& block) {
+  const size_t row_bytes = (size_t)rs.g_row_mem;
+  block.resize(row_bytes * (size_t)std::min(kBlockRows, end - first));
+  for (long y = first; y < end; y += kBlockRows) {
+    const long count = std::min(kBlockRows, end - y);
+    for (long r = 0; r < count; r++)
+      read_scan_line(tif, block.data() + (size_t)r * row_bytes, (short)(y + r));
+    place_rows(block.data(), row_bytes, y, count, orientation);
+  }
+}
+
+// Decodes the TIFF's strips on several threads, straight into the working
+// image where the turn keeps a file row's samples together (upright or
+// turned 180 degrees); strips that failed are read again one row at a time,
+// which shows libtiff's messages and ends the program at the first bad row
+// exactly as a reading in row order would.
+static void load_strips(TIFF* tif, short orientation) {
+  const size_t row_bytes = (size_t)rs.g_row_mem;
+  const size_t sample_bytes = rs.g_bytes_per_pixel == 2 ? 2 : 1;
+  const long W = rs.g_scan_cols, H = rs.g_scan_rows;
+  const bool keeps_rows = orientation == 1 || orientation == 3;
+  const bool invert = invert_values();
+  RowSink sink;
+  if (keeps_rows && row_bytes == (size_t)W * sample_bytes)
+    sink.in_place = [&](uint32_t first, uint32_t count) {
+      const long working_row = orientation == 3 ? (long)first : H - (long)first - (long)count;
+      return (unsigned char*)rs.g_image_array + (size_t)working_row * row_bytes;
+    };
+  sink.place = [&](unsigned char* rows, uint32_t first, uint32_t count) {
+    if (invert)
+      for (uint32_t r = 0; r < count; r++) invert_row(rows + (size_t)r * row_bytes);
+    place_rows(rows, row_bytes, first, count, orientation);
+  };
+  const std::vector<uint32_t> again = decode_strips(tif, decoding_threads(), sink);
+  uint32_t rows_per_strip = (uint32_t)H;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  rows_per_strip = std::max(1u, std::min(rows_per_strip, (uint32_t)H));
+  std::vector<unsigned char> block;
+  for (const uint32_t s : again) {
+    const long first = (long)s * rows_per_strip;
+    load_rows_one_by_one(tif, first, std::min(H, first + (long)rows_per_strip), orientation, block);
+  }
+}
+
+// Copies the scan into the working image, turned by the code.
+static void load_rows(TIFF* tif, short orientation) {
+  assert(rs.g_input_row_start == 0 && rs.g_input_column_start == 0 &&
+         (unsigned long)rs.g_input_width == rs.g_scan_cols &&
+         (unsigned long)rs.g_input_height == rs.g_scan_rows);
+  if (tif) {
+    load_strips(tif, orientation);
+  } else {
+    std::vector<unsigned char> block;
+    load_rows_one_by_one(tif, 0, rs.g_scan_rows, orientation, block);
   }
 }
 
@@ -219,29 +315,37 @@ static void fill_diagnostic_copy() {
   }
 }
 
+// Memory for rows x cols samples of sample_bytes each, refusing sizes that do
+// not fit.
+static void* image_memory(size_t rows, size_t cols, size_t sample_bytes) {
+  size_t bytes;
+  if (__builtin_mul_overflow(rows, cols, &bytes) ||
+      __builtin_mul_overflow(bytes, sample_bytes, &bytes))
+    return nullptr;
+  return map_image_memory(bytes);
+}
+
 void read_in_image(TIFF* tif, short orientation, const char* image_filename) {
   check_scan_size(image_filename);
   if (rs.g_debug) open_diagnostic_image(image_filename);
 
   const size_t row_bytes = file_row_bytes(tif);
-  unsigned char* row_buf = (unsigned char*)checked_calloc(row_bytes, 1);
-  if (!row_buf) {
+  if (row_bytes == 0) {
     fprintf(stderr, "\nCan't allocate memory for scanline buffer\n\n");
     mtfexit(-1);
   }
   rs.g_row_mem = (int)row_bytes;
 
-  // Room for the file rows as read, and never less than one sample per pixel.
+  // Every sample is written by the loader, so the memory's own zeros are
+  // never filled in again.
   const size_t sample_bytes = (rs.g_bytes_per_pixel == 2) ? 2 : 1;
-  size_t image_row_bytes = (size_t)rs.g_scan_cols * sample_bytes;
-  if (row_bytes > image_row_bytes) image_row_bytes = row_bytes;
-  rs.g_image_array = checked_calloc(image_row_bytes, rs.g_scan_rows);
+  rs.g_image_array = image_memory(rs.g_scan_rows, rs.g_scan_cols, sample_bytes);
   if (!rs.g_image_array) {
     fprintf(stderr, "\nCan't allocate memory for image array\n\n");
     mtfexit(-1);
   }
   if (rs.g_debug) {
-    rs.g_image_array_modified = (unsigned char*)checked_calloc(rs.g_scan_rows, rs.g_scan_cols);
+    rs.g_image_array_modified = (unsigned char*)image_memory(rs.g_scan_rows, rs.g_scan_cols, 1);
     if (!rs.g_image_array_modified) {
       fprintf(stderr, "\n%s%s\n", "Can't allocate memory for",
               " debug image array - try running with debug off");
@@ -254,11 +358,10 @@ void read_in_image(TIFF* tif, short orientation, const char* image_filename) {
   }
   if (rs.g_bytes_per_pixel != 1 && rs.g_bytes_per_pixel != 2) too_many_bytes_per_pixel();
 
-  load_rows(tif, row_buf, orientation);
+  load_rows(tif, orientation);
   const bool turned = orientation == 0 || orientation == 2;
   rs.g_total_image_width = turned ? rs.g_scan_rows : rs.g_scan_cols;
   rs.g_total_image_height = turned ? rs.g_scan_cols : rs.g_scan_rows;
   turn_outer_corners(orientation);
   if (rs.g_debug) fill_diagnostic_copy();
-  free(row_buf);
 }

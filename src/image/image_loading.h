@@ -14,7 +14,8 @@ void check_scan_size(const char* image_filename);
 // orientation code (0 turn 90 cw, 1 turn 180, 2 turn 90 ccw, 3 as is), with
 // the polarity inversion applied; prepares the diagnostic copy with option d;
 // converts the outer corners into working-image pixels. tif is null for PGM
-// and raw images. Ends the program on an unreadable row or exhausted memory.
+// and raw images; a TIFF's strips are decoded on decoding_threads() threads.
+// Ends the program on an unreadable row or exhausted memory.
 void read_in_image(TIFF* tif, short orientation, const char* image_filename);
 
 // Fills buf with file row `row`, inverted as the working image is. buf holds

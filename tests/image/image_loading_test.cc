@@ -12,6 +12,8 @@
 
 #include "base/run_state.h"
 #include "e2e/harness.h"
+#include "image/image_memory.h"
+#include "image/scan_turn.h"
 #include "image/test_images.h"
 
 namespace {
@@ -29,8 +31,8 @@ class ImageLoading : public ::testing::Test {
     if (tif_) TIFFClose(tif_);
     if (rs.dtif) TIFFClose(rs.dtif);
     if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
-    free(rs.g_image_array);
-    free(rs.g_image_array_modified);
+    release_image_memory(rs.g_image_array);
+    release_image_memory(rs.g_image_array_modified);
     reset_run_state();
     EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
   }
@@ -58,7 +60,7 @@ class ImageLoading : public ::testing::Test {
     tif_ = nullptr;
     if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
     rs.g_scan_image_file_id = 0;
-    free(rs.g_image_array);
+    release_image_memory(rs.g_image_array);
     rs.g_image_array = nullptr;
   }
 
@@ -162,6 +164,55 @@ TEST_F(ImageLoading, RowsOfCompressedTiffsCanBeReadInAnyOrder) {
   }
 }
 
+// Sets MTF_THREADS for the life of the object.
+class DecodingThreads {
+ public:
+  explicit DecodingThreads(const char* count) { setenv("MTF_THREADS", count, 1); }
+  ~DecodingThreads() { unsetenv("MTF_THREADS"); }
+};
+
+TEST_F(ImageLoading, ScansOfManyStripsLoadAlikeOnOneAndSeveralThreads) {
+  // 150 rows in strips of 4: several groups of strips, the last one short.
+  // Each pixel must land where the turn of its scan position says.
+  TestScan scan;
+  scan.cols = 37, scan.rows = 150;
+  for (unsigned y = 0; y < scan.rows; y++)
+    for (unsigned x = 0; x < scan.cols; x++)
+      scan.values.push_back((uint16_t)((7 * y + 13 * x) % 251));
+  for (const int codec : {COMPRESSION_NONE, COMPRESSION_LZW}) {
+    for (const int bits : {8, 16}) {
+      for (const int photometric : {0, 1}) {
+        const std::string path = dir_.file("many.tif");
+        write_test_tiff(path, scan, bits, photometric, codec);
+        for (const char* threads : {"1", "3"}) {
+          for (short code = 0; code < 4; code++) {
+            SCOPED_TRACE("compression " + std::to_string(codec) + ", " + std::to_string(bits) +
+                         " bits, photometric " + std::to_string(photometric) + ", " + threads +
+                         " threads, code " + std::to_string(code));
+            DecodingThreads use(threads);
+            tif_ = open_test_tiff(path);
+            set_whole_scan_window();
+            read_in_image(tif_, code, "scan");
+            const unsigned max = bits == 8 ? 255 : 65535;
+            const unsigned width = rs.g_total_image_width;
+            std::vector<uint16_t> want(scan.values.size());
+            for (unsigned y = 0; y < scan.rows; y++) {
+              for (unsigned x = 0; x < scan.cols; x++) {
+                long col, row;
+                turn_scan_point<long>(code, x, y, scan.cols - 1, scan.rows - 1, &col, &row);
+                const unsigned v = scan.at(x, y);
+                want[(size_t)row * width + col] = (uint16_t)(photometric == 0 ? max - v : v);
+              }
+            }
+            EXPECT_EQ(working_image_values(), want);
+            close_scan();
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ImageLoading, OuterCornersFollowTheTurnAndAreRenamedByTheirNewPlace) {
   // Scan 101 x 51: C = 100, R = 50. Expected corners worked out by hand.
   struct Corners {
@@ -221,7 +272,7 @@ TEST_F(ImageLoading, DiagnosticCopyKeepsMarkValuesFree) {
     EXPECT_EQ(got, c.want);
     TIFFClose(rs.dtif);
     rs.dtif = nullptr;
-    free(rs.g_image_array_modified);
+    release_image_memory(rs.g_image_array_modified);
     rs.g_image_array_modified = nullptr;
     close_scan();
   }
@@ -277,6 +328,35 @@ TEST_F(ImageLoadingDeathTest, FileShorterThanItsRowsFailsAtTheFirstMissingRow) {
   set_whole_scan_window();
   EXPECT_EXIT(read_in_image(nullptr, 0, "scan.raw"), ::testing::ExitedWithCode(255),
               "\nBad data read on imageline 2\n\n");
+}
+
+TEST_F(ImageLoadingDeathTest, TiffStripShorterThanItsRowsFailsAtItsFirstMissingRow) {
+  // 60 rows of 10 pixels in strips of 4; strip 9 (rows 36 to 39) holds one
+  // and a half rows, so row 37 is the first that cannot be read.
+  const std::string path = dir_.file("short.tif");
+  TIFF* out = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  TIFFSetField(out, TIFFTAG_IMAGEWIDTH, 10u);
+  TIFFSetField(out, TIFFTAG_IMAGELENGTH, 60u);
+  TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 4);
+  std::vector<unsigned char> strip(40, 9);
+  for (uint32_t s = 0; s < 15; s++)
+    ASSERT_EQ(TIFFWriteRawStrip(out, s, strip.data(), s == 9 ? 15 : 40), s == 9 ? 15 : 40);
+  TIFFClose(out);
+  for (const char* threads : {"1", "3"}) {
+    SCOPED_TRACE(threads);
+    DecodingThreads use(threads);
+    for (short code : {3, 0}) {
+      tif_ = open_test_tiff(path);
+      set_whole_scan_window();
+      EXPECT_EXIT(read_in_image(tif_, code, "short.tif"), ::testing::ExitedWithCode(255),
+                  "\nBad data read on imageline 37\n\n");
+      close_scan();
+    }
+  }
 }
 
 TEST_F(ImageLoadingDeathTest, UnknownRotationEndsTheProgram) {

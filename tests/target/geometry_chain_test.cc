@@ -12,6 +12,7 @@
 #include "base/run_state.h"
 #include "e2e/harness.h"
 #include "image/image_loading.h"
+#include "image/image_memory.h"
 #include "image/test_images.h"
 #include "target/geometry.h"
 #include "target/patch_boundaries.h"
@@ -43,7 +44,7 @@ Measured measure(const Placement& p, const std::string& path) {
       m.rows.push_back(rs.g_test_pattern[i].area_row[j]);
     }
   TIFFClose(tif);
-  free(rs.g_image_array);
+  release_image_memory(rs.g_image_array);
   free(rs.g_test_pattern);
   reset_run_state();
   return m;

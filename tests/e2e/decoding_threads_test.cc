@@ -1,0 +1,74 @@
+// The image decoded on one thread and on several gives the same run: every
+// byte of standard output, of MTFOUT.txt and of the diagnostic image, for
+// targets that take each way into the working image (decoded in place,
+// turned through a buffer, compressed, inverted).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "tools/generated_target.h"
+
+namespace {
+
+std::string corner(const Generated& g, const char* key, int i) {
+  char text[32];
+  snprintf(text, sizeof text, "%.3f", g.truth.number(key, i));
+  return text;
+}
+
+// The header's first line carries the time of the run, which may differ.
+std::string without_first_line(const std::string& text) {
+  const size_t end = text.find('\n');
+  return end == std::string::npos ? "" : text.substr(end);
+}
+
+// Measures with option d in a folder without a report file yet (a run adds
+// its report to the one there).
+RunResult measure_on(const char* threads, const ScratchDir& dir, const Generated& g) {
+  std::remove(dir.file("MTFOUT.txt").c_str());
+  setenv("MTF_THREADS", threads, 1);
+  const std::vector<std::string> args = {"t.tif",
+                                         "t.txt",
+                                         corner(g, "corner_ul", 0),
+                                         corner(g, "corner_ul", 1),
+                                         corner(g, "corner_ur", 0),
+                                         corner(g, "corner_ur", 1),
+                                         corner(g, "corner_ll", 0),
+                                         corner(g, "corner_ll", 1),
+                                         g.truth.item.at("direction")[0]};
+  RunResult r = run_program_in(dir.path(), MTF_BINARY, args, "ad\nn\n");
+  unsetenv("MTF_THREADS");
+  return r;
+}
+
+TEST(DecodingThreads, OneAndSeveralThreadsGiveTheSameRun) {
+  const std::vector<std::vector<std::string>> targets = {
+      {"--bits", "16", "--compression", "lzw"},
+      {"--rotate", "90", "--noise", "0.01"},
+      {"--rotate", "180", "--compression", "deflate", "--min-is-white"},
+      {"--rotate", "270", "--skew", "2", "--compression", "packbits"},
+  };
+  for (const std::vector<std::string>& options : targets) {
+    SCOPED_TRACE(options[0] + " " + options[1] + " " + options[2]);
+    ScratchDir dir;
+    const Generated g = generate(dir, options);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const RunResult one = measure_on("1", dir, g);
+    const std::string one_box = dir.read("t_box.tif");
+    const RunResult several = measure_on("4", dir, g);
+    ASSERT_EQ(one.status, 1) << one.err;
+    EXPECT_EQ(several.status, one.status);
+    ASSERT_NE(one.out.find("End of Report for t.tif"), std::string::npos) << one.out;
+    EXPECT_EQ(without_first_line(several.out), without_first_line(one.out));
+    EXPECT_EQ(without_first_line(several.report), without_first_line(one.report));
+    EXPECT_EQ(several.err, one.err);
+    ASSERT_FALSE(one_box.empty());
+    EXPECT_TRUE(dir.read("t_box.tif") == one_box);
+  }
+}
+
+}  // namespace
