@@ -6,14 +6,17 @@
 #include <cmath>
 
 // Rounds to the nearest int, halves upward (2.5 -> 3, -2.5 -> -2).
-// Inline: the peak search rounds every probe position with it.
+// Inline and without library calls: the peak search rounds every probe
+// position with it. Inside the int range the floor f comes from the
+// truncation, and value - f is exact, so the half compares exactly.
 // Out-of-range and undefined coordinates land far outside every image
 // instead of invoking an undefined conversion.
 inline int NINT(double value) {
+  if (value > -2147483648.0 && value < 2147483647.0) {
+    const int t = (int)value;
+    const int f = t - (value < t);
+    return f + (value - f >= 0.5);
+  }
   if (std::isnan(value)) return INT_MIN;
-  const double f = std::floor(value);
-  const double r = (value - f < 0.5) ? f : std::ceil(value);
-  if (r >= (double)INT_MAX) return INT_MAX;
-  if (r <= (double)INT_MIN) return INT_MIN;
-  return (int)r;
+  return value > 0 ? INT_MAX : INT_MIN;
 }
