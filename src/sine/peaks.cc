@@ -108,18 +108,34 @@ static void store_sample(int patch, int rows, int p, int q) {
   }
 }
 
-// The lowest of three probes around `centre`, folded into *lowest; probe
-// positions outside 0..W are not used, one beyond W ends the probes.
+// The running lowest of the valley probes on one side of an expected peak.
+// Successive probes, within one call and from one candidate to the next,
+// often fall on the pixel probed just before; probing it again changes
+// neither the lowest value nor the marks, so it is passed over, unless a
+// peak mark has painted over that pixel since.
+struct ValleySide {
+  int lowest = INT_MAX;
+  long last = LONG_MIN;  // pixel of the latest probe; none yet
+  void painted_over(long pixel) {
+    if (pixel == last) last = LONG_MIN;
+  }
+};
+
+// Folds the probes around `centre` into side.lowest: three positions 0.01 h
+// apart (fewer when rounding ends the sequence early); positions outside
+// 0..W are not used, one beyond W ends the probes of this call.
 static void probe_valley(const int* profile, unsigned char* mark_row, double centre, double h,
-                         double W, int* lowest) {
+                         double W, ValleySide& side) {
   const double step = 0.01 * h;
   const double end = centre + 0.01 * h;
   for (double y = centre - 0.01 * h; y <= end; y += step) {
     const int H = NINT(y);
+    if (H == side.last) continue;
+    side.last = H;
     if (H > W) break;
     if (H < 0 || profile[H] < 0) continue;
     if (mark_row) mark_row[H] = 255;
-    if (profile[H] < *lowest) *lowest = profile[H];
+    if (profile[H] < side.lowest) side.lowest = profile[H];
   }
 }
 
@@ -131,7 +147,7 @@ double FindPeaks(int* profile, unsigned char* mark_row, int patch, int rows_summ
   const double reach = x < 1.5 ? x : NINT(x);
   const double step = x < 1.5 ? 0.5 * x * 0.9999999999 : 1;
   for (double g = first_peak; g <= W; g += period) {
-    int right_min = INT_MAX, left_min = INT_MAX;
+    ValleySide right, left;
     int right_diff = 0, left_diff = 0;
     int right_peak = 0, right_valley = 0, left_peak = 0, left_valley = 0;
     for (double w = -reach; w <= reach; w += step) {
@@ -141,18 +157,22 @@ double FindPeaks(int* profile, unsigned char* mark_row, int patch, int rows_summ
       if (D > W) break;
       const int v = profile[D];
       if (v < 0) continue;
-      if (mark_row) mark_row[D] = 0;
-      probe_valley(profile, mark_row, C + h, h, W, &right_min);
-      probe_valley(profile, mark_row, C - h, h, W, &left_min);
-      if ((long)v - right_min > right_diff) {
-        right_diff = v - right_min;
-        right_peak = v;
-        right_valley = right_min;
+      if (mark_row) {
+        mark_row[D] = 0;
+        right.painted_over(D);
+        left.painted_over(D);
       }
-      if ((long)v - left_min > left_diff) {
-        left_diff = v - left_min;
+      probe_valley(profile, mark_row, C + h, h, W, right);
+      probe_valley(profile, mark_row, C - h, h, W, left);
+      if ((long)v - right.lowest > right_diff) {
+        right_diff = v - right.lowest;
+        right_peak = v;
+        right_valley = right.lowest;
+      }
+      if ((long)v - left.lowest > left_diff) {
+        left_diff = v - left.lowest;
         left_peak = v;
-        left_valley = left_min;
+        left_valley = left.lowest;
       }
     }
     ensure_room_for_two();

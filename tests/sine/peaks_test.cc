@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/rounding.h"
 #include "run_state_support.h"
 
 namespace {
@@ -203,6 +207,75 @@ TEST_F(Profile, DiagnosticMarksStayInsideTheCopy) {
     }
   }
   rs.g_image_array_modified = nullptr;
+}
+
+// The search written out plainly, every probe looked up: the peak and
+// valley sums it pairs, and the marks it leaves in a copy row.
+struct PlainSearch {
+  std::vector<int> peaks, valleys;
+  std::vector<unsigned char> marks;
+};
+PlainSearch plain_search(const int* profile, int W, double period, double first_peak) {
+  PlainSearch r;
+  r.marks.assign((size_t)W + 1, 128);
+  const double h = period / 2, x = period / 20 + 0.75;
+  const double reach = x < 1.5 ? x : NINT(x), step = x < 1.5 ? 0.5 * x * 0.9999999999 : 1;
+  auto probe = [&](double centre, int* lowest) {
+    for (double y = centre - 0.01 * h; y <= centre + 0.01 * h; y += 0.01 * h) {
+      const int H = NINT(y);
+      if (H > W) break;
+      if (H < 0 || profile[H] < 0) continue;
+      r.marks[(size_t)H] = 255;
+      *lowest = std::min(*lowest, profile[H]);
+    }
+  };
+  for (double g = first_peak; g <= W; g += period) {
+    int right = INT_MAX, left = INT_MAX, right_diff = 0, left_diff = 0;
+    int pairs[4] = {0, 0, 0, 0};
+    for (double w = -reach; w <= reach; w += step) {
+      const int D = NINT(g + w);
+      if (D < 0) continue;
+      if (D > W) break;
+      const int v = profile[D];
+      if (v < 0) continue;
+      r.marks[(size_t)D] = 0;
+      probe(g + w + h, &right);
+      probe(g + w - h, &left);
+      if ((long)v - right > right_diff) right_diff = v - right, pairs[0] = v, pairs[1] = right;
+      if ((long)v - left > left_diff) left_diff = v - left, pairs[2] = v, pairs[3] = left;
+    }
+    if (right_diff > 0) r.peaks.push_back(pairs[0]), r.valleys.push_back(pairs[1]);
+    if (left_diff > 0) r.peaks.push_back(pairs[2]), r.valleys.push_back(pairs[3]);
+  }
+  return r;
+}
+
+TEST_F(Profile, SearchMatchesThePlainProbeSequenceOnRandomProfiles) {
+  // Periods from just above two pixels (half periods below one, where a
+  // peak mark can land on a pixel a valley probe marked) to 60 pixels;
+  // some samples thrown out (-1).
+  std::mt19937 random(1);
+  std::uniform_real_distribution<double> period_of(1.9, 60), unit(0, 1);
+  allocate(4096);
+  for (int trial = 0; trial < 400; trial++) {
+    const double period = trial < 100 ? 1.9 + 0.2 * unit(random) : period_of(random);
+    const double first_peak = period * unit(random);
+    const int W = 40 + (int)(400 * unit(random));
+    std::vector<int> s((size_t)W + 1);
+    for (int& v : s) v = unit(random) < 0.05 ? -1 : (int)(255 * unit(random));
+    SCOPED_TRACE("period " + std::to_string(period) + ", first peak " + std::to_string(first_peak));
+    int* p = profile(s);
+    const PlainSearch want = plain_search(p, W, period, first_peak);
+    std::vector<unsigned char> marks((size_t)W + 1, 128);
+    rs.g_mod_array_cnt = 0;
+    FindPeaks(p, marks.data(), 0, 1, 0, W, period, period / 2, first_peak);
+    ASSERT_EQ(rs.g_mod_array_cnt, (int)want.peaks.size());
+    EXPECT_EQ(std::vector<int>(rs.g_mod_peak_array, rs.g_mod_peak_array + rs.g_mod_array_cnt),
+              want.peaks);
+    EXPECT_EQ(std::vector<int>(rs.g_mod_valley_array, rs.g_mod_valley_array + rs.g_mod_array_cnt),
+              want.valleys);
+    EXPECT_EQ(marks, want.marks);
+  }
 }
 
 TEST_F(Profile, ModulationReduction) {
