@@ -173,13 +173,21 @@ static void* zeroed_array(int count, size_t size, const char* name) {
   return p;
 }
 
-// Room for about four samples per cycle and row.
-static void allocate_sample_arrays(double period) {
+// Room for the samples of one patch: an estimate of about four per cycle and
+// row, but no more than its profiles can give. A profile is at most `span`
+// wide and yields at most two samples per peak, one peak per period from
+// its phase on (one more allowed for the rounding of the summed positions);
+// the area's rows + 1 rows give at most (rows + 1) / n full groups, or the
+// one partial group analysed when none completes.
+static void allocate_sample_arrays(double period, int n) {
   const double a = rs.g_skew_avg;
   const int span = a < 0 ? rs.g_C4 - rs.g_C1 : rs.g_C2 - rs.g_C3;
   const int rows = a < 0 ? rs.g_R3 - rs.g_R2 : rs.g_R4 - rs.g_R1;
   const double cycles = span / (cos(a) * period);
   double capacity = 4.0 * (std::fabs(cycles) < INT_MAX ? NINT(cycles) : 0) * rows;
+  const double profiles = std::floor(((double)rows + 1) / n) + 1;
+  const double most = 2 * (std::floor(span / period) + 2) * profiles;
+  if (most < capacity) capacity = most;
   if (!(capacity > 0)) capacity = 0;
   if (capacity > 1 << 26) capacity = 1 << 26;  // grows on demand beyond this
   const int cap = (int)capacity;
@@ -248,7 +256,7 @@ static void sample_patch(unsigned j, RunTally& run) {
   s.low = (int)rs.g_low_throw_out;
   s.high = (int)rs.g_high_throw_out;
   s.alias_count = 0;
-  allocate_sample_arrays(s.period);
+  allocate_sample_arrays(s.period, s.n);
   scan_rows(s);
   run.out_of_spec += compute_modulation(j);
   free_sample_arrays();
