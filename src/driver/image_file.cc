@@ -13,12 +13,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/answers.h"
 #include "base/mtfexit.h"
 #include "base/report_output.h"
 #include "base/run_state.h"
+#include "image/image_opener.h"
 
 namespace {
 
@@ -123,21 +125,13 @@ static void use_pgm_header(const char* name, const PgmHeader& h) {
   rs.g_photometric = 1;
 }
 
-// Set by a companion program once, before its runs; kept outside the run
-// state because it outlives every run.
-static ImageOpener image_opener = nullptr;
-
-void set_image_opener(ImageOpener opener) { image_opener = opener; }
-
 bool open_image_file(const char* name, TIFF** tif) {
   rs.g_pgm = 0;
   rs.g_scan_header = 0;
-  if (image_opener) {
-    std::string error;
-    *tif = image_opener(name, kMaxImageSide, &error);
-    if (!error.empty()) refuse("ERROR: %s.\n", error.c_str());
-    if (*tif) return true;
-  }
+  std::string refusal;
+  *tif = open_through_image_opener(name, kMaxImageSide, &refusal);
+  if (!refusal.empty()) refuse("ERROR: %s.\n", refusal.c_str());
+  if (*tif) return true;
   // "m": read through a buffer instead of mapping the file, so the whole
   // file never counts toward the program's memory beside the working image.
   if (!named_pgm(name)) *tif = TIFFOpen(name, "rm");

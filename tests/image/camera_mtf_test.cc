@@ -16,6 +16,7 @@
 #include "image/camera_files.h"
 #include "image/camera_tiff.h"
 #include "image/image_loading.h"
+#include "image/image_opener.h"
 #include "sine/sampling.h"
 #include "target/geometry.h"
 #include "target/patch_boundaries.h"

@@ -14,6 +14,7 @@
 #include "driver/image_file.h"
 #include "e2e/child_run.h"
 #include "image/camera_files.h"
+#include "image/image_opener.h"
 #include "image/test_images.h"
 
 namespace {
