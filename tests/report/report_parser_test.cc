@@ -80,6 +80,8 @@ TEST(ReportParser, ReadsHeaderTableAndProblems) {
   EXPECT_EQ(r.image_file, "scan.tif");
   EXPECT_EQ(r.data_file, "sine.dat");
   EXPECT_EQ(r.direction, "Horizontal");
+  EXPECT_EQ(r.image_cols, 2000);
+  EXPECT_EQ(r.image_rows, 1500);
   EXPECT_DOUBLE_EQ(r.ppi_horz, 500.123);
   EXPECT_DOUBLE_EQ(r.ppi_vert, 499.877);
   EXPECT_DOUBLE_EQ(r.skew_avg, 0.19);
@@ -124,6 +126,16 @@ TEST(ReportParser, CameraRunHasAScaleAndNoResolution) {
   EXPECT_DOUBLE_EQ(r.camera_scale, 12.5);
   EXPECT_FALSE(r.has_resolution);
   EXPECT_EQ(r.nyquist_frequency(), 0) << "the report holds no resolution of a camera run";
+}
+
+TEST(ReportParser, PgmAndRawReportsGiveTheImageSizeAfterTheHeaderBytes) {
+  std::string text = sine_report_with_average();
+  const std::string tiff_size = "Input image columns = 2000, rows = 1500";
+  text.replace(text.find(tiff_size), tiff_size.size(),
+               "Hdr, Cols, Rows of input image = 15, 640, 480");
+  const Report r = parse_reports(text).reports.at(0);
+  EXPECT_EQ(r.image_cols, 640);
+  EXPECT_EQ(r.image_rows, 480);
 }
 
 TEST(ReportParser, ReadsSuccessiveReportsOfOneFile) {

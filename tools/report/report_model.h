@@ -37,6 +37,7 @@ struct Report {
   std::string image_file;
   std::string data_file;
   std::string direction;          // "Horizontal" or "Vertical"
+  int image_cols = 0, image_rows = 0;  // size of the stored image, pixels; 0 when not printed
   bool bar_target = false;        // the table's quantity is CTF
   bool has_resolution = false;    // scanner resolution line present (not with a camera)
   double ppi_horz = 0, ppi_vert = 0;  // HORZ and VERT of the scan; a camera run's come from the run

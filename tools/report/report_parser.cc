@@ -104,6 +104,15 @@ bool BlockReader::read(Report* report, ReportError* error) {
       if (report->direction != "Horizontal" && report->direction != "Vertical")
         return fail(i, "unknown measurement direction");
       have_direction = true;
+    } else if (starts_with(s, "Input image columns = ")) {
+      if (sscanf(s.c_str(), "Input image columns = %d, rows = %d", &report->image_cols,
+                 &report->image_rows) != 2)
+        return fail(i, "unreadable image size");
+    } else if (starts_with(s, "Hdr, Cols, Rows of input image = ")) {
+      int header_bytes = 0;
+      if (sscanf(s.c_str(), "Hdr, Cols, Rows of input image = %d, %d, %d", &header_bytes,
+                 &report->image_cols, &report->image_rows) != 3)
+        return fail(i, "unreadable image size");
     } else if (starts_with(s, "Target-to-image scale: ")) {
       if (sscanf(s.c_str(), "Target-to-image scale: %lf", &report->camera_scale) != 1)
         return fail(i, "unreadable target-to-image scale");
