@@ -33,6 +33,17 @@
 
 static const char kReportName[] = "MTFOUT.txt";
 
+// The companion hook: the one piece of program-wide state outside the run
+// state, because it belongs to the program that drives the run loop rather
+// than to any run; reset_run_state() must not clear it.
+static AfterStagesHook after_stages_hook = nullptr;
+static void* after_stages_context = nullptr;
+
+void set_after_stages_hook(AfterStagesHook hook, void* context) {
+  after_stages_hook = hook;
+  after_stages_context = context;
+}
+
 // Step 1 of a pass: the fields every run starts from.
 static void reset_run() {
   rs.need_spec_footnote = 0;
@@ -213,6 +224,7 @@ static void run_once(TIFF** tif) {
   print_problems();
   if (rs.g_extended) write_extended_output();
   if (rs.g_debug) write_diagnostic_image(orientation);
+  if (after_stages_hook) after_stages_hook(after_stages_context);
   free_run_memory();
   end_report();
   rs.g_streamline_args = 0;

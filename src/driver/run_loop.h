@@ -5,6 +5,16 @@
 // operator stops. Never returns; ends through mtfexit.
 [[noreturn]] void run_program(int argc, char** argv);
 
+// A companion program's look at each image, for what the report does not
+// hold (the patch table with every per-patch result, the tone curve, the
+// working image and the diagnostic copy): the run loop calls hook(context)
+// once per image after its last stage (the diagnostic image included) and
+// before the patch table and the images are freed, with the run state as the
+// stages left it. A run that ends early never reaches it. The hook must not
+// write to the report. Null (no call) unless set; mtf never sets it.
+using AfterStagesHook = void (*)(void* context);
+void set_after_stages_hook(AfterStagesHook hook, void* context);
+
 // The resolution-range check (skipped for printers) and the 2 percent scale
 // check after the image is loaded; both add specification problems.
 void check_resolution_and_scale();
