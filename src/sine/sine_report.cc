@@ -50,10 +50,15 @@ void print_sine_data() {
                   q);
 }
 
+bool spec_limits_apply() { return !rs.g_printer && !(std::fabs(rs.g_skew_avg) > kMaxCheckedSkew); }
+
+bool peak_outside_spec(double peak_mtf, double spec_low, double spec_high) {
+  return spec_limits_apply() && (peak_mtf > spec_high || peak_mtf < spec_low);
+}
+
 int spec_check(const char* label, double peak_mtf, double image_frequency, double spec_low,
                double spec_high) {
-  if (rs.g_printer || std::fabs(rs.g_skew_avg) > kMaxCheckedSkew) return 0;
-  if (!(peak_mtf > spec_high || peak_mtf < spec_low)) return 0;
+  if (!peak_outside_spec(peak_mtf, spec_low, spec_high)) return 0;
   char line[82];
   snprintf(line, sizeof line, "Computed %s at %.3f cy/mm is outside spec** range of %.3f - %.2f\n",
            label, image_frequency, spec_low, spec_high);

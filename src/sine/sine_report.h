@@ -4,6 +4,13 @@
 // Prints the sine table to standard output and the report file.
 void print_sine_data();
 
+// Whether the limits judge peak values in this run: not in printer runs,
+// nor when the target is skewed by more than 3 degrees.
+bool spec_limits_apply();
+
+// Whether a peak value lies outside its limits where they judge it.
+bool peak_outside_spec(double peak_mtf, double spec_low, double spec_high);
+
 // Checks a patch's peak value against its limits; adds a problem line and
 // returns 1 when it lies outside them. label is "MTF" or "CTF".
 int spec_check(const char* label, double peak_mtf, double image_frequency, double spec_low,

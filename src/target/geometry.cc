@@ -239,6 +239,11 @@ static void set_window() {
   rs.g_input_height = (short)rs.g_scan_rows;
 }
 
+bool patch_spec_limits(const TargetPatch& p, double* low, double* high) {
+  return spec_limits_at(p.image_frequency, rs.g_bartarget, rs.g_target_res,
+                        rs.g_compare_userset == 2, low, high);
+}
+
 short initialize(const char* data_filename, unsigned white, TIFF* tif) {
   rs.g_image_array = nullptr;
   rs.g_image_array_modified = nullptr;
@@ -264,8 +269,7 @@ short initialize(const char* data_filename, unsigned white, TIFF* tif) {
     TargetPatch& p = rs.g_test_pattern[i];
     if (p.kind != 0) continue;
     p.image_frequency = rs.g_obj_img_scale * p.frequency * std::cos(rs.g_skew_avg);
-    spec_limits_at(p.image_frequency, rs.g_bartarget, rs.g_target_res, rs.g_compare_userset == 2,
-                   &p.spec_low, &p.spec_high);
+    patch_spec_limits(p, &p.spec_low, &p.spec_high);
   }
   return orientation;
 }

@@ -21,6 +21,13 @@ void compute_correct_skews(short orientation);
 // Computes the four outer target corners (scan frame).
 void internal_to_external_corners(short orientation);
 
+struct TargetPatch;
+
+// The specification limits of a sine or bar patch at its image frequency,
+// from the set chosen for the run and its resolution class; false (and the
+// limits far outside every value) where the specification sets none.
+bool patch_spec_limits(const TargetPatch& p, double* low, double* high);
+
 // Sets up the geometry of the run (refining corners with option b, deciding
 // the orientation) and returns the orientation code. data_filename is used
 // only in the quit message; tif is null for PGM and raw scans.
