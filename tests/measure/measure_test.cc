@@ -1,0 +1,223 @@
+// mtf-measure against mtf itself: the same report for the same inputs and
+// options, and the batch's files and statuses on good and bad scans.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "report_parser.h"
+#include "tools/generated_target.h"
+
+namespace {
+
+// The arguments after the two file names in mtf's streamlined command.
+std::vector<std::string> corner_args(const GroundTruth& truth) {
+  std::vector<std::string> args;
+  for (const char* key : {"corner_ul", "corner_ur", "corner_ll"})
+    for (size_t i = 0; i < 2; i++) args.push_back(truth.item.at(key).at(i));
+  args.push_back(truth.item.at("direction").at(0));
+  return args;
+}
+
+std::string corners_flag(const std::vector<std::string>& args) {
+  std::string s;
+  for (size_t i = 0; i < 6; i++) s += (i ? "," : "") + args[i];
+  return s;
+}
+
+// The report without its first line, the date.
+std::string without_date(const std::string& report) {
+  const size_t eol = report.find('\n');
+  return eol == std::string::npos ? "" : report.substr(eol + 1);
+}
+
+TEST(MeasureReport, IsMtfsReportForEveryOptionSet) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> generator;  // extra generator options
+    std::string mtf_input;               // mtf's answers
+    std::vector<std::string> flags;      // the same for mtf-measure
+    double corner_shift;                 // added to every corner (option b refines it away)
+  };
+  const std::vector<Case> cases = {
+      {"a", {}, "a\nn\n", {"--options", "a"}, 0},
+      {"ae", {"--noise", "0.005"}, "ae\nn\n", {"--average", "--verbose"}, 0},
+      {"k", {}, "k\nn\n", {"--spec", "appendix-f"}, 0},
+      {"j", {"--skew", "1"}, "j\nn\n", {"--spec=piv"}, 0},
+      {"b", {}, "b\nn\n", {"--refine-corners"}, 3},
+      {"c 6", {}, "c\n6\nn\n", {"--curve", "6"}, 0},
+      {"p 600", {"--printer", "600"}, "p\n600\nn\n", {"--printer", "600"}, 0},
+      {"g", {}, "g\n1.5\nn\n", {"--camera", "1.5"}, 0},
+      {"bar ae", {"--kind", "bar", "--rotate", "90"}, "ae\nn\n", {"--options", "ae"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const Generated g = generate(dir, c.generator);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    std::vector<std::string> args = corner_args(g.truth);
+    for (size_t i = 0; i < 6; i++) args[i] = std::to_string(std::stod(args[i]) + c.corner_shift);
+    const auto rotation = g.truth.item.at("rotation_argument");
+    if (rotation.at(0) != "-") args.push_back(rotation.at(0));
+
+    std::vector<std::string> mtf_args = {"t.tif", "t.txt"};
+    mtf_args.insert(mtf_args.end(), args.begin(), args.end());
+    const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, mtf_args, c.mtf_input);
+    ASSERT_EQ(mtf.status, 1) << mtf.err;
+
+    std::vector<std::string> flags = {"--out", "res", "--corners", corners_flag(args),
+                                      "--direction", args[6]};
+    if (args.size() > 7) flags.insert(flags.end(), {"--rotation", args[7]});
+    flags.insert(flags.end(), c.flags.begin(), c.flags.end());
+    flags.push_back("t.tif");
+    const RunResult measure = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
+    EXPECT_LE(measure.status, 1) << measure.err;
+    EXPECT_EQ(measure.err, "");
+    const std::string report = dir.read("res/t.report.txt");
+    ASSERT_NE(report, "") << measure.err;
+    EXPECT_EQ(without_date(report), without_date(mtf.report));
+    EXPECT_EQ(report.substr(0, report.find('\n')).size(), mtf.report.substr(0, mtf.report.find('\n')).size());
+  }
+}
+
+// The value of `key` in a JSON text as written by mtf-measure, "" when absent.
+std::string json_value(const std::string& json, const std::string& key) {
+  const std::string quoted = "\"" + key + "\": ";
+  const size_t at = json.find(quoted);
+  if (at == std::string::npos) return "";
+  const size_t from = at + quoted.size();
+  if (json[from] == '"') return json.substr(from, json.find('"', from + 1) - from + 1);
+  return json.substr(from, json.find_first_of(",}\n", from) - from);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t eol; (eol = text.find('\n', at)) != std::string::npos; at = eol + 1)
+    lines.push_back(text.substr(at, eol - at));
+  return lines;
+}
+
+// One good target copied under several names beside scans that cannot be
+// measured: none stops the others, each is named with its reason.
+TEST(MeasureBatch, BadScansAreNamedAndTheOthersMeasured) {
+  ScratchDir dir;
+  const Generated g = generate(dir, {});
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  const std::string image = dir.read("t.tif"), data = dir.read("t.txt");
+  ASSERT_EQ(system(("mkdir " + dir.file("sub")).c_str()), 0);
+  for (const char* name : {"a", "sub/a", "damaged", "nodata"}) dir.write(std::string(name) + ".tif", image);
+  dir.write("a.txt", data);
+  dir.write("sub/a.txt", data);
+  dir.write("damaged.txt", data.substr(0, data.size() / 3) + "\nnot a patch line\n");
+  dir.write("notarget.tif", "this is no image");
+  dir.write("notarget.txt", data);
+  const std::vector<std::string> args = corner_args(g.truth);
+  const RunResult run = run_program_in(
+      dir.path(), MTF_MEASURE_BINARY,
+      {"-j", "3", "--corners", corners_flag(args), "--direction", args[6], "--average", "a.tif",
+       "sub/a.tif", "damaged.tif", "nodata.tif", "notarget.tif"},
+      "");
+  EXPECT_EQ(run.status, 2);
+
+  struct Want {
+    const char* name;
+    bool measured;
+    const char* reason;  // part of the reason on stderr and in the JSON
+  };
+  for (const Want& w : {Want{"a", true, ""}, Want{"a-2", true, ""},
+                        Want{"damaged", false, "FATAL PROBLEM IN TARGET DATA FILE"},
+                        Want{"nodata", false, "cannot read the target data file nodata.txt"},
+                        Want{"notarget", false, "neither TIFF nor PGM"}}) {
+    SCOPED_TRACE(w.name);
+    const std::string json = dir.read(std::string("mtf-results/") + w.name + ".json");
+    EXPECT_EQ(json_value(json, "status"), w.measured ? "\"measured\"" : "\"error\"");
+    const std::string report = dir.read(std::string("mtf-results/") + w.name + ".report.txt");
+    if (w.measured) {
+      EXPECT_EQ(json_value(json, "error"), "null");
+      // The report names the files as they were given.
+      std::string same = without_date(dir.read("mtf-results/a.report.txt"));
+      if (std::string(w.name) == "a-2")
+        for (const char* file : {"a.tif", "a.txt"})
+          for (size_t at = same.find(file); at != std::string::npos; at = same.find(file, at + 6))
+            same.insert(at, "sub/");
+      EXPECT_EQ(without_date(report), same);
+      EXPECT_EQ(parse_reports(report).reports.size(), 1u);
+      EXPECT_EQ(lines_of(dir.read(std::string("mtf-results/") + w.name + ".csv")).size(),
+                parse_reports(report).reports[0].patches.size() + 1);
+    } else {
+      EXPECT_NE(json_value(json, "error").find(w.reason), std::string::npos) << json;
+      EXPECT_NE(run.err.find(w.reason), std::string::npos) << run.err;
+      EXPECT_EQ(report, "");
+    }
+  }
+  const std::vector<std::string> summary = lines_of(dir.read("mtf-results/summary.csv"));
+  ASSERT_EQ(summary.size(), 6u);
+  EXPECT_EQ(summary[0].rfind("scan,image,datafile,status,error,verdict,spec,ppi_h,ppi_v,skew_deg,curve,peak_1,", 0), 0u)
+      << summary[0];
+  EXPECT_EQ(summary[2].rfind("a-2,sub/a.tif,sub/a.txt,measured,,,,500,500,", 0), 0u) << summary[2];
+  EXPECT_EQ(summary[3].rfind("damaged,damaged.tif,damaged.txt,error,", 0), 0u) << summary[3];
+  EXPECT_EQ(dir.read("MTFOUT.txt"), "");
+}
+
+// The exit status follows the specification verdicts of the measured scans.
+TEST(MeasureBatch, StatusAndVerdictFollowTheSpec) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> generator, flags;
+    int status;
+    const char* verdict;
+  };
+  for (const Case& c : {Case{"no spec", {"--blur", "0.08"}, {}, 0, "null"},
+                        Case{"sharp passes", {"--blur", "0.01"}, {"--spec", "appendix-f"}, 0, "\"pass\""},
+                        Case{"blurred fails", {"--blur", "0.08"}, {"--spec", "appendix-f"}, 1, "\"fail\""}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const Generated g = generate(dir, c.generator);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const std::vector<std::string> args = corner_args(g.truth);
+    std::vector<std::string> flags = {"--corners", corners_flag(args), "--direction", args[6], "t.tif"};
+    flags.insert(flags.end(), c.flags.begin(), c.flags.end());
+    const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::string json = dir.read("mtf-results/t.json");
+    EXPECT_EQ(json_value(json, "verdict"), c.verdict);
+    const bool failed = std::string(c.verdict) == "\"fail\"";
+    EXPECT_EQ(json.find("\"pass\": false") != std::string::npos, failed) << json;
+    EXPECT_EQ(dir.read("mtf-results/t.report.txt").find("outside spec") != std::string::npos, failed);
+  }
+}
+
+TEST(MeasureCommandLine, WrongOnesAreRefusedWithOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{}, "no scan given"},
+      {{"--corners", "1,2,3", "--direction", "H", "x.tif"}, "--corners needs six numbers"},
+      {{"--corners", "1,2,3,4,5,6", "x.tif"}, "--corners needs --direction H or V"},
+      {{"--direction", "H", "x.tif"}, "--direction and --rotation go with --corners"},
+      {{"--options", "jk", "x.tif"}, "exclude each other"},
+      {{"--options", "z", "x.tif"}, "unknown mtf option letter 'z'"},
+      {{"--options", "c", "x.tif"}, "give --curve N"},
+      {{"--printer", "600", "--camera", "2", "x.tif"}, "exclude each other"},
+      {{"--curve", "3", "x.tif"}, "--curve must be"},
+      {{"--spec", "iso", "x.tif"}, "--spec must be piv or appendix-f"},
+      {{"-j", "0", "x.tif"}, "-j needs a number"},
+      {{"--raw", "10,10", "x.tif"}, "--raw needs COLS,ROWS,HEADER"},
+      {{"--frobnicate", "x.tif"}, "unknown option --frobnicate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ScratchDir dir;
+    const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, c.args, "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(dir.read("mtf-results/summary.csv"), "");
+  }
+}
+
+}  // namespace

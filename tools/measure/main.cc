@@ -1,0 +1,6 @@
+// mtf-measure: measures a batch of scans unattended, each exactly as mtf
+// would, and writes the results keyed by file name.
+#include "batch.h"
+#include "measure_options.h"
+
+int main(int argc, char** argv) { return measure_batch(parse_measure_options(argc, argv)); }

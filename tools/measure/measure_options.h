@@ -1,0 +1,32 @@
+// The command line of mtf-measure, and what it means for one run of the
+// core: mtf's option letters and the answers mtf would read for them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct MeasureOptions {
+  std::vector<std::string> scans;  // image files, in command-line order
+  std::string data_file;           // --data: one data file for every scan; "" beside each scan
+  bool corners_given = false;      // --corners: the three points, else located
+  double corners[6] = {};          // XUL, YUL, XUR, YUR, XLL, YLL in mtf's convention
+  char direction = 0;              // --direction: 'H' or 'V'; 0 when not given
+  std::string rotation;            // --rotation: 0, 9, -9 or 1; "" when not given
+  std::string letters;             // mtf's option letters, --options first, then the flags'
+  int curve = -1;                  // --curve: the answer to option c; -1 when not given
+  unsigned printer_ppi = 0;        // --printer: the answer to option p; 0 when not given
+  std::string camera;              // --camera: "FL DISTANCE" or "SCALE" as mtf reads it
+  bool raw = false;                // --raw given
+  unsigned raw_cols = 0, raw_rows = 0, raw_header = 0;
+  int jobs = 0;                    // -j: scans at once; 0 means the number of processors
+  std::string out_dir = "mtf-results";
+};
+
+// Reads the command line. A wrong one ends the program with a message naming
+// the flag and status 2; --help and --version end it with status 0.
+MeasureOptions parse_measure_options(int argc, char** argv);
+
+// What mtf reads on standard input for these options, up to and including
+// the "n" that ends its session after one image; raw_scan when mtf will ask
+// for the raw geometry.
+std::string mtf_answers(const MeasureOptions& o, bool raw_scan);

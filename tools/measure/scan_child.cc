@@ -1,0 +1,160 @@
+// The child keeps mtf's view of the inputs: the names it is given are the
+// names the user typed wherever they resolve from the private folder (a
+// relative name is made to resolve there by a link to its first component),
+// so the report's file-name lines read as they would from mtf itself.
+#include "scan_child.h"
+
+#include <fcntl.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/run_state.h"
+#include "driver/image_file.h"
+#include "driver/run_loop.h"
+#include "scan_record.h"
+#include "sine/sine_report.h"
+#include "target/geometry.h"
+
+const char kChildReport[] = "MTFOUT.txt";
+const char kChildConsole[] = "console.txt";
+const char kChildRecord[] = "record.txt";
+
+namespace {
+
+const char kChildAnswers[] = "answers.txt";
+
+[[noreturn]] void give_up(const std::string& reason) {
+  ScanRecord r;
+  r.error = reason;
+  append_scan_record(kChildRecord, r, false, false);
+  fflush(nullptr);
+  _exit(3);
+}
+
+// Names the run itself writes in its folder, which a link must not take.
+bool taken_in_folder(const std::string& name) {
+  for (const char* own : {kChildReport, kChildConsole, kChildRecord, kChildAnswers, "_MTF_TMP"})
+    if (name == own) return true;
+  const std::string box = "_box.tif";
+  return name.size() >= box.size() && name.compare(name.size() - box.size(), box.size(), box) == 0;
+}
+
+// The name under which mtf, working in the private folder, opens the file the
+// user named `path` from `cwd`: the same text when it is absolute or can be
+// made to resolve there, else the absolute path (names starting with "..").
+std::string name_from_folder(const std::string& path, const std::string& cwd) {
+  if (path.empty() || path[0] == '/') return path;
+  size_t start = 0;
+  while (path.compare(start, 2, "./") == 0) {
+    start += 2;
+    while (start < path.size() && path[start] == '/') start++;
+  }
+  const std::string first = path.substr(start, path.find('/', start) - start);
+  if (first.empty() || first == "." || first == ".." || taken_in_folder(first)) return cwd + "/" + path;
+  const std::string target = cwd + "/" + first;
+  if (symlink(target.c_str(), first.c_str()) != 0 && errno != EEXIST) return cwd + "/" + path;
+  return path;
+}
+
+// Whether mtf will take the scan for a raw file and ask its geometry: the
+// core's own recognition, undone again before the run.
+bool raw_scan(const std::string& image) {
+  TIFF* tif = nullptr;
+  if (!open_image_file(image.c_str(), &tif)) return false;  // the run names the failure
+  const bool raw = !tif && !rs.g_pgm;
+  if (tif) TIFFClose(tif);
+  if (rs.g_scan_image_file_id != 0) close(rs.g_scan_image_file_id);
+  reset_run_state();
+  return raw;
+}
+
+void redirect(int fd, const char* name, int flags) {
+  const int f = open(name, flags | O_CLOEXEC, 0644);
+  if (f < 0 || dup2(f, fd) < 0) give_up(std::string("cannot open ") + name + ": " + strerror(errno));
+  close(f);
+}
+
+std::string number(double v, bool three_decimals) {
+  char buf[40];
+  snprintf(buf, sizeof buf, three_decimals ? "%.3f" : "%.17g", v);
+  return buf;
+}
+
+// What the hook adds to the record once every stage has run.
+struct RunContext {
+  ScanRecord record;  // the corners as given or located; completed by the hook
+};
+
+void record_results(void* context) {
+  ScanRecord r = static_cast<RunContext*>(context)->record;
+  const float used[6] = {rs.g_input_test_pattern_xul, rs.g_input_test_pattern_yul,
+                         rs.g_input_test_pattern_xur, rs.g_input_test_pattern_yur,
+                         rs.g_input_test_pattern_xll, rs.g_input_test_pattern_yll};
+  for (int i = 0; i < 6; i++) r.corners[i] = used[i];
+  r.finished = true;
+  r.spec_applied = rs.g_compare != 0;
+  r.spec_failed = r.spec_applied && rs.g_IQS_problem_count > 0;
+  const bool judged_run = r.spec_applied && spec_limits_apply();
+  for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
+    const TargetPatch& p = rs.g_test_pattern[i];
+    if (p.kind != 0) continue;
+    PatchJudgement j;
+    j.judged = judged_run && patch_spec_limits(p, &j.low, &j.high);
+    j.pass = j.judged && !peak_outside_spec(p.peak_mtf, j.low, j.high);
+    r.patches.push_back(j);
+  }
+  if (rs.g_debug) r.diagnostic_image = rs.g_debug_file_name;
+  if (!append_scan_record(kChildRecord, r, true, true))
+    fprintf(stderr, "mtf-measure: cannot write %s: %s\n", kChildRecord, strerror(errno));
+}
+
+}  // namespace
+
+void run_scan_child(const ScanJob& job, const MeasureOptions& o) {
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) give_up(std::string("cannot read the working folder: ") + strerror(errno));
+  if (chdir(job.scratch.c_str()) != 0)
+    give_up("cannot enter " + job.scratch + ": " + strerror(errno));
+  redirect(1, kChildConsole, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND);
+  redirect(2, kChildConsole, O_WRONLY | O_APPEND);
+  // Line by line, so that what the run printed and its messages on standard
+  // error stay in order in the console file.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  const std::string image = name_from_folder(job.image, cwd);
+  const std::string data = name_from_folder(job.data_file, cwd);
+  const bool raw = raw_scan(image);
+  if (raw && !o.raw)
+    give_up(job.image + " is neither TIFF nor PGM: give the geometry of raw scans with --raw COLS,ROWS,HEADER");
+
+  static RunContext context;
+  ScanRecord& r = context.record;
+  r.have_corners = true;
+  for (int i = 0; i < 6; i++) r.corners[i] = o.corners[i];
+  r.direction = o.direction;
+  r.rotation = o.rotation;
+  append_scan_record(kChildRecord, r, true, false);
+
+  FILE* answers = fopen(kChildAnswers, "w");
+  const std::string text = mtf_answers(o, raw);
+  if (!answers || fputs(text.c_str(), answers) < 0 || fclose(answers) != 0)
+    give_up(std::string("cannot write ") + kChildAnswers + ": " + strerror(errno));
+  redirect(0, kChildAnswers, O_RDONLY);
+
+  std::vector<std::string> args = {"mtf", image, data};
+  for (double c : r.corners) args.push_back(number(c, r.located));
+  args.push_back(std::string(1, r.direction));
+  if (!r.rotation.empty()) args.push_back(r.rotation);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  set_after_stages_hook(record_results, &context);
+  run_program((int)args.size(), argv.data());
+}

@@ -1,0 +1,217 @@
+// Values absent from a scan (a scan not measured, a patch beyond Nyquist, a
+// limit where no spec applies) are null in JSON and empty in CSV; the peak
+// columns of the summary follow the union of the target frequencies.
+#include "scan_export.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "report_format.h"
+#include "report_limits.h"
+#include "report_plot.h"
+
+namespace {
+
+// One value as JSON and as a CSV field; "null" and "" when absent.
+struct Value {
+  std::string json = "null", csv;
+};
+
+Value number(double v) {
+  Value out;
+  out.json = out.csv = number_text(v);
+  return out;
+}
+
+Value text(const std::string& s) { return {json_string(s), csv_field(s)}; }
+
+Value flag(bool b) {
+  Value out;
+  out.json = out.csv = b ? "true" : "false";
+  return out;
+}
+
+using Fields = std::vector<std::pair<const char*, Value>>;
+
+Fields patch_fields(const PatchResult& p, const PatchJudgement& j) {
+  const bool measured = !p.beyond_nyquist;
+  const bool judged = measured && j.judged;
+  return {{"frequency_cy_mm", number(p.target_frequency)},
+          {"image_frequency_cy_mm", measured ? number(p.image_frequency) : Value()},
+          {"target_modulation", measured ? number(p.modulation) : Value()},
+          {"peak", measured ? number(p.peak) : Value()},
+          {"average", measured && p.has_average ? number(p.average) : Value()},
+          {"std_dev", measured && p.has_average ? number(p.std_dev) : Value()},
+          {"aliased", flag(p.aliased)},
+          {"beyond_nyquist", flag(p.beyond_nyquist)},
+          {"lower_limit", judged ? number(j.low) : Value()},
+          {"upper_limit", judged ? number(j.high) : Value()},
+          {"pass", judged ? flag(j.pass) : Value()}};
+}
+
+Value spec_name(const ScanOutcome& s) {
+  if (!s.measured || s.report.spec.empty()) return Value();
+  return text(s.report.spec == "PIV" ? "piv" : "appendix-f");
+}
+
+Value verdict(const ScanOutcome& s) {
+  if (!s.measured || !s.record.spec_applied) return Value();
+  return text(s.record.spec_failed ? "fail" : "pass");
+}
+
+// The header values every scan has, measured or not.
+Fields scan_fields(const ScanOutcome& s) {
+  const Report& r = s.report;
+  const bool resolution = s.measured && r.has_resolution;
+  return {{"scan", text(s.job.name)},
+              {"image", text(s.job.image)},
+              {"datafile", text(s.job.data_file)},
+              {"status", text(s.measured ? "measured" : "error")},
+              {"error", s.measured ? Value() : text(s.error)},
+              {"verdict", verdict(s)},
+              {"spec", spec_name(s)},
+              {"ppi_h", resolution ? number(r.ppi_horz) : Value()},
+              {"ppi_v", resolution ? number(r.ppi_vert) : Value()},
+              {"skew_deg", s.measured ? number(r.skew_avg) : Value()},
+              {"curve", s.measured && !r.curve.empty() ? text(r.curve) : Value()}};
+}
+
+std::string json_object(const Fields& fields) {
+  std::string out = "{";
+  for (size_t i = 0; i < fields.size(); i++)
+    out += (i ? ", " : "") + json_string(fields[i].first) + ": " + fields[i].second.json;
+  return out + "}";
+}
+
+// Corner points keep the digits they were given or located with.
+std::string corner_text(double v) {
+  char buf[40];
+  snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+std::string corners_json(const ScanRecord& r) {
+  if (!r.have_corners) return "null";
+  const char* names[3] = {"ul", "ur", "ll"};
+  std::string out = "{";
+  for (int i = 0; i < 3; i++)
+    out += std::string(i ? ", " : "") + "\"" + names[i] + "\": [" + corner_text(r.corners[2 * i]) +
+           ", " + corner_text(r.corners[2 * i + 1]) + "]";
+  return out + "}";
+}
+
+void write_json(const ScanOutcome& s, std::ostream& out) {
+  const ScanRecord& rec = s.record;
+  out << "{\n";
+  for (const auto& field : scan_fields(s)) out << "  " << json_string(field.first) << ": " << field.second.json << ",\n";
+  out << "  \"corners\": " << corners_json(rec) << ",\n";
+  out << "  \"located\": " << (rec.located ? "true" : "false") << ",\n";
+  out << "  \"direction\": " << (rec.have_corners ? json_string(std::string(1, rec.direction)) : "null") << ",\n";
+  out << "  \"rotation\": " << (rec.rotation.empty() ? "null" : rec.rotation) << ",\n";
+  out << "  \"serial_number\": " << (s.measured ? json_string(s.report.serial_number) : "null") << ",\n";
+  out << "  \"date\": " << (s.measured ? json_string(s.report.date) : "null") << ",\n";
+  out << "  \"quantity\": " << (s.measured ? (s.report.bar_target ? "\"CTF\"" : "\"MTF\"") : "null") << ",\n";
+  out << "  \"patches\": [";
+  for (size_t i = 0; s.measured && i < s.report.patches.size(); i++)
+    out << (i ? ",\n    " : "\n    ") << json_object(patch_fields(s.report.patches[i], rec.patches[i]));
+  out << (s.measured && !s.report.patches.empty() ? "\n  ],\n" : "],\n");
+  out << "  \"problems\": [";
+  for (size_t i = 0; s.measured && i < s.report.problems.size(); i++)
+    out << (i ? ", " : "") << json_string(s.report.problems[i]);
+  out << "]\n}\n";
+}
+
+void write_csv(const ScanOutcome& s, std::ostream& out) {
+  const Fields heading = patch_fields(PatchResult(), PatchJudgement());
+  for (size_t i = 0; i < heading.size(); i++) out << (i ? "," : "") << heading[i].first;
+  out << "\n";
+  for (size_t k = 0; k < s.report.patches.size(); k++) {
+    const Fields row = patch_fields(s.report.patches[k], s.record.patches[k]);
+    for (size_t i = 0; i < row.size(); i++) out << (i ? "," : "") << row[i].second.csv;
+    out << "\n";
+  }
+}
+
+bool write_file(const std::string& path, const std::function<void(std::ostream&)>& writer) {
+  std::ofstream f(path, std::ios::binary);
+  if (f) writer(f);
+  f.close();
+  if (!f) {
+    fprintf(stderr, "mtf-measure: cannot write %s: %s\n", path.c_str(), strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_scan_files(const ScanOutcome& s, const std::string& dir) {
+  const std::string base = dir + "/" + s.job.name;
+  bool ok = write_file(base + ".json", [&](std::ostream& f) { write_json(s, f); });
+  if (!s.measured) return ok;
+  ok &= write_file(base + ".report.txt", [&](std::ostream& f) { f << s.report_text; });
+  ok &= write_file(base + ".csv", [&](std::ostream& f) { write_csv(s, f); });
+  const ReportLimits limits = limits_for_report(s.report);
+  ok &= write_file(base + ".svg",
+                   [&](std::ostream& f) { write_svg_plot(s.report, limits.curve, limits.label, f); });
+  if (!s.record.diagnostic_image.empty()) {
+    const std::string from = s.job.scratch + "/" + s.record.diagnostic_image;
+    const std::string to = base + "_box.tif";
+    if (rename(from.c_str(), to.c_str()) != 0) {
+      fprintf(stderr, "mtf-measure: cannot move the diagnostic image to %s: %s\n", to.c_str(), strerror(errno));
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool write_summary(const std::vector<ScanOutcome>& scans, const std::string& dir) {
+  std::set<double> frequencies;
+  for (const ScanOutcome& s : scans)
+    for (const PatchResult& p : s.report.patches)
+      if (s.measured) frequencies.insert(p.target_frequency);
+  // The peak of each scan at every frequency of the batch; absent ones null.
+  auto peaks = [&](const ScanOutcome& s) {
+    std::vector<Value> v(frequencies.size());
+    for (const PatchResult& p : s.report.patches) {
+      if (!s.measured || p.beyond_nyquist) continue;
+      v[std::distance(frequencies.begin(), frequencies.find(p.target_frequency))] = number(p.peak);
+    }
+    return v;
+  };
+  bool ok = write_file(dir + "/summary.csv", [&](std::ostream& f) {
+    const Fields heading = scan_fields(ScanOutcome());
+    for (size_t i = 0; i < heading.size(); i++) f << (i ? "," : "") << heading[i].first;
+    for (double freq : frequencies) f << ",peak_" << number_text(freq);
+    f << "\n";
+    for (const ScanOutcome& s : scans) {
+      const Fields row = scan_fields(s);
+      for (size_t i = 0; i < row.size(); i++) f << (i ? "," : "") << row[i].second.csv;
+      for (const Value& v : peaks(s)) f << "," << v.csv;
+      f << "\n";
+    }
+  });
+  ok &= write_file(dir + "/summary.json", [&](std::ostream& f) {
+    f << "{\"scans\": [";
+    for (size_t k = 0; k < scans.size(); k++) {
+      const ScanOutcome& s = scans[k];
+      std::string row = json_object(scan_fields(s));
+      row.pop_back();
+      row += ", \"peaks\": [";
+      const std::vector<Value> v = peaks(s);
+      size_t i = 0;
+      for (double freq : frequencies) {
+        row += std::string(i ? ", " : "") + "{\"frequency_cy_mm\": " + number_text(freq) +
+               ", \"peak\": " + v[i].json + "}";
+        i++;
+      }
+      f << (k ? ",\n  " : "\n  ") << row << "]}";
+    }
+    f << (scans.empty() ? "]}\n" : "\n]}\n");
+  });
+  return ok;
+}

@@ -1,0 +1,18 @@
+// The files mtf-measure writes: per scan NAME.report.txt, NAME.json,
+// NAME.csv and NAME.svg (and NAME_box.tif with option d), and per batch
+// summary.csv and summary.json.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scan_outcome.h"
+
+// Writes the files of one scan into `dir` (only NAME.json for a scan that was
+// not measured). Returns false, with the reason on standard error, when one
+// cannot be written.
+bool write_scan_files(const ScanOutcome& scan, const std::string& dir);
+
+// Writes DIR/summary.csv and DIR/summary.json, one row per scan in
+// command-line order.
+bool write_summary(const std::vector<ScanOutcome>& scans, const std::string& dir);

@@ -1,0 +1,92 @@
+#include "scan_outcome.h"
+
+#include <sys/wait.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "report_parser.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool starts_with(const std::string& s, const char* prefix) {
+  return s.compare(0, strlen(prefix), prefix) == 0;
+}
+
+// Lines of the console that belong to the frame of a run, not to a message.
+bool frame_line(const std::string& s) {
+  return starts_with(s, "Process another image [y/n]?") ||
+         starts_with(s, "         End of Report for ") || s.find_first_not_of('*') == std::string::npos;
+}
+
+std::string trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+}  // namespace
+
+std::string failure_reason(const std::string& console) {
+  std::vector<std::string> lines;
+  std::istringstream in(console);
+  for (std::string line; std::getline(in, line);) {
+    // Prompts without a line end share their line with what follows them.
+    for (const char* prompt : {"Enter run options...or...Press RETURN if none:  ", "Enter printer ppi: ",
+                               "Enter image header bytes, pixel width, pixel height:\t"})
+      while (starts_with(line, prompt)) line = line.substr(strlen(prompt));
+    lines.push_back(trimmed(line));
+  }
+  size_t end = lines.size();
+  while (end > 0 && (lines[end - 1].empty() || frame_line(lines[end - 1]))) end--;
+  size_t begin = end;
+  while (begin > 0 && !lines[begin - 1].empty() && end - begin < 6) begin--;
+  std::string reason;
+  for (size_t i = begin; i < end; i++) reason += (reason.empty() ? "" : " ") + lines[i];
+  return reason;
+}
+
+ScanOutcome collect_scan(const ScanJob& job, int wait_status) {
+  ScanOutcome out;
+  out.job = job;
+  out.record = read_scan_record(job.scratch + "/" + kChildRecord);
+  if (!out.record.error.empty()) {
+    out.error = out.record.error;
+    return out;
+  }
+  const std::string console = read_file(job.scratch + "/" + kChildConsole);
+  if (WIFSIGNALED(wait_status)) {
+    out.error = "the measuring process was ended by signal " + std::to_string(WTERMSIG(wait_status)) +
+                " (" + strsignal(WTERMSIG(wait_status)) + ")";
+    return out;
+  }
+  const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  if (status != 1 || !out.record.finished) {
+    out.error = failure_reason(console);
+    if (out.error.empty()) out.error = "mtf ended with status " + std::to_string(status) + " and no message";
+    return out;
+  }
+  out.report_text = read_file(job.scratch + "/" + kChildReport);
+  const ParsedReports parsed = parse_reports(out.report_text);
+  if (parsed.reports.size() != 1 || !parsed.errors.empty()) {
+    out.error = "the report could not be read back" +
+                (parsed.errors.empty() ? std::string() : ": " + parsed.errors[0].message);
+    return out;
+  }
+  out.report = parsed.reports[0];
+  if (out.report.patches.size() != out.record.patches.size()) {
+    out.error = "the report's sine table and the run's patch table differ in length";
+    return out;
+  }
+  out.measured = true;
+  return out;
+}

@@ -1,0 +1,27 @@
+// Reading back what the process of one scan left in its folder: measured
+// (the report, parsed with mtf-report's parser, and the scan record) or not
+// measured, with the reason.
+#pragma once
+
+#include <string>
+
+#include "report_model.h"
+#include "scan_child.h"
+#include "scan_record.h"
+
+struct ScanOutcome {
+  ScanJob job;
+  bool measured = false;
+  std::string error;        // why not, when not measured
+  ScanRecord record;
+  Report report;            // when measured
+  std::string report_text;  // the report as mtf appended it to MTFOUT.txt
+};
+
+// `wait_status` is the child's status as waitpid gives it.
+ScanOutcome collect_scan(const ScanJob& job, int wait_status);
+
+// The message that ended a run, from everything the run showed: its last
+// paragraph, after the end-of-report frame and the prompts around it, on
+// one line.
+std::string failure_reason(const std::string& console);

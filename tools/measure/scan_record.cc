@@ -1,0 +1,67 @@
+#include "scan_record.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+// Numbers are written with 17 significant digits so that doubles come back
+// unchanged; text values take the rest of their line.
+bool append_scan_record(const std::string& path, const ScanRecord& r, bool with_corners,
+                        bool with_results) {
+  FILE* f = fopen(path.c_str(), "a");
+  if (!f) return false;
+  if (!r.error.empty()) fprintf(f, "error %s\n", r.error.c_str());
+  if (with_corners && r.have_corners) {
+    fprintf(f, "located %d\ncorners", r.located ? 1 : 0);
+    for (double c : r.corners) fprintf(f, " %.17g", c);
+    fprintf(f, "\ndirection %c\nrotation %s\n", r.direction, r.rotation.empty() ? "-" : r.rotation.c_str());
+  }
+  if (with_results) {
+    fprintf(f, "finished 1\nspec %d %d\n", r.spec_applied ? 1 : 0, r.spec_failed ? 1 : 0);
+    for (const PatchJudgement& p : r.patches)
+      fprintf(f, "patch %d %.17g %.17g %d\n", p.judged ? 1 : 0, p.low, p.high, p.pass ? 1 : 0);
+    if (!r.diagnostic_image.empty()) fprintf(f, "diagnostic %s\n", r.diagnostic_image.c_str());
+  }
+  return fclose(f) == 0;
+}
+
+ScanRecord read_scan_record(const std::string& path) {
+  ScanRecord r;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t space = line.find(' ');
+    const std::string key = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    std::istringstream v(rest);
+    if (key == "error") {
+      r.error = rest;
+    } else if (key == "located") {
+      r.located = rest == "1";
+    } else if (key == "corners") {
+      for (double& c : r.corners) v >> c;
+      r.have_corners = !v.fail();
+    } else if (key == "direction") {
+      r.direction = rest.empty() ? 0 : rest[0];
+    } else if (key == "rotation") {
+      r.rotation = rest == "-" ? "" : rest;
+    } else if (key == "finished") {
+      r.finished = true;
+    } else if (key == "spec") {
+      int applied = 0, failed = 0;
+      v >> applied >> failed;
+      r.spec_applied = applied != 0;
+      r.spec_failed = failed != 0;
+    } else if (key == "patch") {
+      PatchJudgement p;
+      int judged = 0, pass = 0;
+      v >> judged >> p.low >> p.high >> pass;
+      p.judged = judged != 0;
+      p.pass = pass != 0;
+      r.patches.push_back(p);
+    } else if (key == "diagnostic") {
+      r.diagnostic_image = rest;
+    }
+  }
+  return r;
+}

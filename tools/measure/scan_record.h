@@ -1,0 +1,38 @@
+// What the process measuring one scan hands back to mtf-measure beside the
+// report: the corners it used and how they were found, and what the report
+// does not hold (the verdict, the limits of every patch, the diagnostic
+// image), as a small text file of one key per line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One row of the sine (bar) table, in table order.
+struct PatchJudgement {
+  bool judged = false;  // limits apply at this patch and a spec check was applied
+  double low = 0, high = 0;  // the limits, when judged
+  bool pass = false;    // the peak value lies within them, when judged
+};
+
+struct ScanRecord {
+  std::string error;         // why the scan was not measured; "" when it ran
+  bool located = false;      // corners found by location, not given
+  bool have_corners = false; // corners, direction and rotation are known
+  double corners[6] = {};    // XUL, YUL, XUR, YUR, XLL, YLL used (refined with option b)
+  char direction = 0;        // 'H' or 'V'
+  std::string rotation;      // bar targets: mtf's rotation argument; "" for sine targets
+  bool finished = false;     // every stage ran (the fields below are set)
+  bool spec_applied = false; // a specification check was applied
+  bool spec_failed = false;  // it raised specification problems
+  std::vector<PatchJudgement> patches;
+  std::string diagnostic_image;  // file written with option d, in the scan's folder; ""
+};
+
+// Appends the record to `path` (several writers add their keys in turn);
+// false when the file cannot be written.
+bool append_scan_record(const std::string& path, const ScanRecord& r, bool with_corners,
+                        bool with_results);
+
+// Reads a record written by append_scan_record; a later key overrides an
+// earlier one. A missing file gives an empty record.
+ScanRecord read_scan_record(const std::string& path);
