@@ -226,9 +226,10 @@ TEST(ReportLimits, CurvesOnlyForAnAppliedSpec) {
 
 TEST(ReportNames, NamedAfterTheImageAndUnique) {
   const std::vector<std::string> images = {"scans/a.tif", "b.pgm", "other/a.tif", "index.tif",
-                                           "x y&z.tiff", "", ".hidden", "a-2.tif", "noext"};
+                                           "x y&z.tiff", "", ".hidden", "a-2.tif", "noext",
+                                           "summary.tif"};
   const std::vector<std::string> want = {"a", "b", "a-2", "index-2", "x_y_z", "report", ".hidden",
-                                         "a-2-2", "noext"};
+                                         "a-2-2", "noext", "summary-2"};
   EXPECT_EQ(names_after_images(images), want);
 }
 

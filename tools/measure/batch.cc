@@ -15,20 +15,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "report_names.h"
 #include "scan_child.h"
 #include "scan_export.h"
 #include "scan_outcome.h"
 
 namespace {
-
-std::string base_name(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string without_extension(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -36,22 +31,6 @@ std::string without_extension(const std::string& path) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
     return path;
   return path.substr(0, dot);
-}
-
-// Output names: the scan's base name without its extension; a name already
-// taken in the batch (or the summary's) gets "-2", "-3" ...
-std::vector<std::string> unique_names(const std::vector<std::string>& scans) {
-  std::set<std::string> taken = {"summary"};
-  std::vector<std::string> names;
-  for (const std::string& scan : scans) {
-    std::string stem = without_extension(base_name(scan));
-    if (stem.empty()) stem = "scan";
-    std::string name = stem;
-    for (int k = 2; taken.count(name); k++) name = stem + "-" + std::to_string(k);
-    taken.insert(name);
-    names.push_back(name);
-  }
-  return names;
 }
 
 bool make_folders(const std::string& path) {
@@ -125,7 +104,7 @@ int measure_batch(const MeasureOptions& o) {
   }
   scratch = absolute;
 
-  const std::vector<std::string> names = unique_names(o.scans);
+  const std::vector<std::string> names = names_after_images(o.scans);
   std::vector<ScanOutcome> outcomes(o.scans.size());
   std::vector<size_t> queue;
   for (size_t i = 0; i < o.scans.size(); i++) {

@@ -14,7 +14,7 @@ static std::string stem(const std::string& path) {
 }
 
 std::vector<std::string> names_after_images(const std::vector<std::string>& image_files) {
-  std::set<std::string> taken = {"index"};
+  std::set<std::string> taken = {"index", "summary"};
   std::vector<std::string> names;
   for (const std::string& image : image_files) {
     const std::string base = stem(image);

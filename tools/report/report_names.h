@@ -7,5 +7,6 @@
 // One name per image, in order: the image's file name without folder and
 // extension, every character other than a letter, digit, '.', '-' or '_'
 // replaced by '_' ("report" when nothing is left). A name already given, or
-// "index" (the batch page), gets "-2", "-3" ... appended.
+// one a batch keeps for itself ("index" the page, "summary" the tables),
+// gets "-2", "-3" ... appended.
 std::vector<std::string> names_after_images(const std::vector<std::string>& image_files);
