@@ -20,13 +20,13 @@ struct RowSink {
 };
 
 // Decodes every strip of tif (opened again by its file name once per
-// thread) into sink, on up to `threads` threads; fewer when the buffers of
-// more would pass a few MiB. libtiff's messages on those handles are not
-// shown: a strip that fails or draws one is returned, with every strip that
-// could not be decoded, in ascending order, for the caller to read again
-// through tif, which shows them. All strips are returned, none placed, when
-// the file cannot be opened again, differs from tif, or one group of strips
-// does not fit the buffer budget.
+// thread) into sink, on up to `threads` threads: one for uncompressed
+// strips, fewer when the buffers of more would pass a few MiB. libtiff's
+// messages on those handles are not shown: a strip that fails or draws one
+// is returned, with every strip that could not be decoded, in ascending
+// order, for the caller to read again through tif, which shows them. All
+// strips are returned, none placed, when the file cannot be opened again,
+// differs from tif, or one group of strips does not fit the buffer budget.
 std::vector<uint32_t> decode_strips(TIFF* tif, int threads, const RowSink& sink);
 
 // Decoding threads for this run: the environment variable MTF_THREADS when it
