@@ -135,26 +135,44 @@ double GreyToReflectance(double gray) {
   mtfexit(-1);
 }
 
+// The point-table index k of the first entry at or above gray: 0 below the
+// table, n above it, -1 for an empty table or a gray that is not a number.
+static int table_interval(double gray) {
+  const GreyReflectancePair* t = rs.grey_reflectance_pairs;
+  const int n = rs.number_grey_pairs;
+  if (n <= 0 || !t) return -1;
+  if (gray < t[0].gray) return 0;
+  if (gray > t[n - 1].gray) return n;
+  for (int k = 1; k < n; k++)
+    if (t[k].gray >= gray) return k;
+  return -1;
+}
+
 double local_linear_interpolate_grey_to_reflectance(double gray) {
   const GreyReflectancePair* t = rs.grey_reflectance_pairs;
   const int n = rs.number_grey_pairs;
-  if (n <= 0 || !t) no_interval(gray);
-  if (gray < t[0].gray) return rs.minreflect;
-  if (gray > t[n - 1].gray) return rs.maxreflect;
-  for (int k = 1; k < n; k++) {
-    if (!(t[k].gray >= gray)) continue;
-    const double dg = t[k].gray - t[k - 1].gray;
-    if (dg == 0) {
-      report_printf("Zero division in local_linear_interpolate_grey_to_reflectance\n");
-      report_printf("value = %f  patch %d %f %f   patch %d %f %f\n", gray, k - 1, t[k - 1].gray,
-                    t[k - 1].reflectance, k, t[k].gray, t[k].reflectance);
-      mtfexit(-1);
-    }
-    const double r = (t[k].reflectance - t[k - 1].reflectance) / dg * gray +
-                     (t[k].gray * t[k - 1].reflectance - t[k - 1].gray * t[k].reflectance) / dg;
-    return rs.g_bartarget ? r : clamp_unit(r);
+  const int k = table_interval(gray);
+  if (k < 0) no_interval(gray);
+  if (k == 0) return rs.minreflect;
+  if (k == n) return rs.maxreflect;
+  const double dg = t[k].gray - t[k - 1].gray;
+  if (dg == 0) {
+    report_printf("Zero division in local_linear_interpolate_grey_to_reflectance\n");
+    report_printf("value = %f  patch %d %f %f   patch %d %f %f\n", gray, k - 1, t[k - 1].gray,
+                  t[k - 1].reflectance, k, t[k].gray, t[k].reflectance);
+    mtfexit(-1);
   }
-  no_interval(gray);
+  const double r = (t[k].reflectance - t[k - 1].reflectance) / dg * gray +
+                   (t[k].gray * t[k - 1].reflectance - t[k - 1].gray * t[k].reflectance) / dg;
+  return rs.g_bartarget ? r : clamp_unit(r);
+}
+
+bool grey_to_reflectance_defined(double gray) {
+  if (rs.g_followcurve != 5) return true;
+  const int k = table_interval(gray);
+  if (k < 0) return false;
+  const GreyReflectancePair* t = rs.grey_reflectance_pairs;
+  return k == 0 || k == rs.number_grey_pairs || t[k].gray != t[k - 1].gray;
 }
 
 int bad_grey_check(int fatal, double gray) {

@@ -12,6 +12,11 @@ void regress();
 // The reflectance for a gray value through the curve in g_followcurve.
 double GreyToReflectance(double gray);
 
+// True when GreyToReflectance returns for this gray; false where it would end
+// the run (piecewise interpolation on a repeated gray of the point table, or
+// without a point table).
+bool grey_to_reflectance_defined(double gray);
+
 // Piecewise linear interpolation in the point table.
 double local_linear_interpolate_grey_to_reflectance(double gray);
 
