@@ -3,6 +3,17 @@
 // of these, zero-filled when allocated.
 #pragma once
 
+// Outcome of the device-MTF fit of a patch.
+enum class DeviceFit : unsigned char {
+  not_run = 0,      // the fit has not looked at the patch (density patches, or before it runs)
+  done,             // device_mtf and device_mtf_se hold the fit
+  bar_target,       // bar patterns are no sinusoid
+  beyond_nyquist,   // the wave is at or beyond the Nyquist frequency of the pixel grid
+  too_few_pixels,   // less than two periods of the measuring area lie inside the image
+  clipped,          // more than 1 % of the area has grays beyond the usable range
+  no_sinusoid,      // no sinusoid of positive mean found near the patch frequency
+};
+
 struct TargetPatch {
   char name[12];                 // patch name, at most 8 characters; target data file reader
   char label[12];                // density-table label: copy of name, or "AVG" for a group head; reader, density
@@ -48,4 +59,7 @@ struct TargetPatch {
   int alias_decim_over;          // cases whose ratio exceeded the decimation test value; aliasing
   double alias_ratio_sum;        // sum of the aliasing ratios; aliasing
   double alias_ratio_over_sum;   // sum of the ratios above the test value; aliasing
+  DeviceFit device_fit;          // whether device_mtf holds a value, and why not; device MTF
+  double device_mtf;             // least-squares sine amplitude / mean / modulation; device MTF
+  double device_mtf_se;          // its standard error; device MTF
 };

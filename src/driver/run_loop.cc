@@ -16,6 +16,7 @@
 #include "base/problems.h"
 #include "base/report_output.h"
 #include "base/run_state.h"
+#include "device_mtf/device_mtf.h"
 #include "driver/inputs.h"
 #include "driver/notices.h"
 #include "driver/options.h"
@@ -219,6 +220,7 @@ static void run_once(TIFF** tif) {
     test_for_image_polarity(white);
   }
   compute_sines();
+  compute_device_mtf();
   if (rs.g_reversepolarity)
     report_printf("\nNOTE: Original image polarity was reversed by user request.\n");
   print_problems();

@@ -1,0 +1,356 @@
+// The device MTF of a sine patch. Every pixel of the measuring area is
+// turned into reflectance through the run's tone curve, and a sinusoid
+// r = a + b sin(phase) + c cos(phase) is fitted to them by least squares.
+// The phase starts as 2 pi f x, x the pixel centre's target millimetres
+// along the wave through the run's geometry (so the skew is exact); its
+// steps per column and per row (frequency and direction together) are then
+// refined by one-dimensional searches on the residual, which absorbs small
+// errors of the measured resolution and skew. The MTF is sqrt(b^2 + c^2) / a
+// over the target modulation; the pixel aperture belongs to the device and
+// stays in it.
+#include "device_mtf/device_mtf.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "device_mtf/line_search.h"
+#include "device_mtf/sine_fit.h"
+#include "base/run_state.h"
+#include "tone/tone_curve.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+const double kMmPerInch = 25.4;
+
+// The run's map between target millimetres (x along the target's width, y
+// down its height, from the outer upper-left corner) and working-image
+// pixels, whose centres lie at whole numbers.
+struct Frame {
+  double sin_a, cos_a;    // skew
+  double mm_col, mm_row;  // millimetres per pixel along the target's width and height
+  double col0, row0;      // the outer upper-left corner, working pixels
+
+  void to_pixel(double x, double y, double* col, double* row) const {
+    const double X = x / mm_col, Y = y / mm_row;
+    *col = cos_a * X - sin_a * Y + col0;
+    *row = sin_a * X + cos_a * Y + row0;
+  }
+};
+
+bool run_frame(Frame* f) {
+  f->sin_a = std::sin(rs.g_skew_avg);
+  f->cos_a = std::cos(rs.g_skew_avg);
+  f->mm_col = kMmPerInch / rs.g_ppi_horz;
+  f->mm_row = kMmPerInch / rs.g_ppi_vert;
+  f->col0 = rs.g_test_pattern_xul;
+  f->row0 = rs.g_test_pattern_yul;
+  for (double v : {f->sin_a, f->cos_a, f->mm_col, f->mm_row, f->col0, f->row0})
+    if (!std::isfinite(v)) return false;
+  return f->mm_col > 0 && f->mm_row > 0;
+}
+
+// The wave 2 pi f x, x in target mm along the target's width, on the pixel
+// grid: x = mm_col (cos_a dc + sin_a dr), so the phase steps by kc per
+// column and kr per row.
+void nominal_wave(const Frame& fr, double f, double* kc, double* kr) {
+  *kc = 2 * kPi * f * fr.mm_col * fr.cos_a;
+  *kr = 2 * kPi * f * fr.mm_col * fr.sin_a;
+}
+
+// Reflectance per gray for every gray of the image: -1 beyond the usable
+// range of the sine patches and where the tone curve is not defined.
+// Filling it costs a fraction of one pass over the sine patches' pixels.
+std::vector<float> reflectance_table() {
+  std::vector<float> r(rs.g_bytes_per_pixel == 2 ? 65536 : 256, -1);
+  const double low = std::fmax(0.0, rs.g_low_throw_out);
+  const double high = std::fmin((double)r.size() - 1, rs.g_high_throw_out);
+  for (int g = (int)std::ceil(low); g <= high; g++)
+    if (grey_to_reflectance_defined(g)) r[(size_t)g] = (float)GreyToReflectance(g);
+  return r;
+}
+
+// The columns c of one row where lo <= p + q c <= hi, as [*c_lo, *c_hi].
+void narrow(double p, double q, double lo, double hi, double* c_lo, double* c_hi) {
+  if (q == 0) {
+    if (!(p >= lo && p <= hi)) *c_lo = 1, *c_hi = 0;
+    return;
+  }
+  double a = (lo - p) / q, b = (hi - p) / q;
+  if (q < 0) std::swap(a, b);
+  *c_lo = std::fmax(*c_lo, a);
+  *c_hi = std::fmin(*c_hi, b);
+}
+
+// The part of a patch's measuring area inside the working image: the
+// column interval of each of its rows.
+struct AreaRows {
+  struct Row {
+    int row, c_lo, c_hi;
+  };
+  std::vector<Row> rows;
+  AreaFrame frame{0, -1, 0, 0};
+  double x_lo = INFINITY, x_hi = -INFINITY;  // extent across the wave, target mm
+};
+
+void area_rows(const TargetPatch& p, const Frame& fr, AreaRows* out) {
+  const double x0 = p.area_x[0], x1 = p.area_x[1], y0 = p.area_y[0], y1 = p.area_y[2];
+  double row_lo = INFINITY, row_hi = -INFINITY;
+  for (double x : {x0, x1})
+    for (double y : {y0, y1}) {
+      double c, r;
+      fr.to_pixel(x, y, &c, &r);
+      row_lo = std::fmin(row_lo, r);
+      row_hi = std::fmax(row_hi, r);
+    }
+  fr.to_pixel(0.5 * (x0 + x1), 0.5 * (y0 + y1), &out->frame.col0, &out->frame.row0);
+  row_lo = std::fmax(0.0, std::ceil(row_lo));
+  row_hi = std::fmin((double)rs.g_total_image_height - 1, std::floor(row_hi));
+  if (!rs.g_image_array) row_hi = -1;
+  const double last_col = (double)rs.g_total_image_width - 1;
+  out->rows.clear();
+  out->x_lo = INFINITY, out->x_hi = -INFINITY;
+  int col_lo = INT_MAX, col_hi = -1;
+  // Along a row, x = px + qx col and y = py + qy col.
+  for (double r = row_lo; r <= row_hi; r++) {
+    const double dr = r - fr.row0;
+    const double px = fr.mm_col * (fr.sin_a * dr - fr.cos_a * fr.col0), qx = fr.mm_col * fr.cos_a;
+    const double py = fr.mm_row * (fr.cos_a * dr + fr.sin_a * fr.col0), qy = -fr.mm_row * fr.sin_a;
+    double c_lo = 0, c_hi = last_col;
+    narrow(px, qx, x0, x1, &c_lo, &c_hi);
+    narrow(py, qy, y0, y1, &c_lo, &c_hi);
+    c_lo = std::ceil(c_lo), c_hi = std::floor(c_hi);
+    if (!(c_lo <= c_hi)) continue;
+    out->x_lo = std::fmin(out->x_lo, std::fmin(px + qx * c_lo, px + qx * c_hi));
+    out->x_hi = std::fmax(out->x_hi, std::fmax(px + qx * c_lo, px + qx * c_hi));
+    out->rows.push_back({(int)r, (int)c_lo, (int)c_hi});
+    col_lo = std::min(col_lo, (int)c_lo), col_hi = std::max(col_hi, (int)c_hi);
+  }
+  if (!out->rows.empty()) out->frame.col_lo = col_lo, out->frame.col_hi = col_hi;
+}
+
+// The usable pixels of an area, as runs of consecutive pixels of one row:
+// value[at .. at + count) are the reflectances of columns col .. col +
+// count - 1. Kept from patch to patch, so its memory is reused.
+struct AreaPixels {
+  struct Span {
+    int row, col, count;
+    size_t at;
+  };
+  std::vector<Span> spans;
+  std::vector<float> value;
+  long unusable = 0;  // pixels with grays beyond the usable range or the tone curve
+};
+
+template <typename Sample>
+void collect_row(const Sample* pixels, const AreaRows::Row& r, const float* reflectance,
+                 AreaPixels* out) {
+  const size_t base = out->value.size();
+  out->value.resize(base + (size_t)(r.c_hi - r.c_lo + 1));
+  float* v = out->value.data() + base;
+  size_t kept = 0;
+  int start = r.c_lo;  // first column of the current run
+  for (int c = r.c_lo; c <= r.c_hi; c++) {
+    const float x = reflectance[pixels[c]];
+    if (x >= 0) {
+      v[kept++] = x;
+      continue;
+    }
+    out->unusable++;
+    const int count = c - start;
+    if (count > 0) out->spans.push_back({r.row, start, count, base + kept - count});
+    start = c + 1;
+  }
+  const int count = r.c_hi + 1 - start;
+  if (count > 0) out->spans.push_back({r.row, start, count, base + kept - count});
+  out->value.resize(base + kept);
+}
+
+// The usable pixels of the area and their reflectances.
+void collect(const AreaRows& area, const std::vector<float>& reflectance, AreaPixels* out) {
+  out->spans.clear();
+  out->value.clear();
+  out->unusable = 0;
+  for (const AreaRows::Row& r : area.rows) {
+    const size_t at = (size_t)r.row * rs.g_total_image_width;
+    if (rs.g_bytes_per_pixel == 2)
+      collect_row((const unsigned short*)rs.g_image_array + at, r, reflectance.data(), out);
+    else
+      collect_row((const unsigned char*)rs.g_image_array + at, r, reflectance.data(), out);
+  }
+}
+
+struct Estimate {
+  double mtf, se;
+};
+
+// The MTF of a fit and its standard error. With n pixels and k fitted
+// parameters the residual variance is s2 = rss / (n - k), and the
+// covariance of (a, b, c) is s2 (X'X)^-1, X the n x 3 design matrix
+// [1, sin(phase), cos(phase)]. MTF = A / (a m), A = sqrt(b^2 + c^2), m the
+// target modulation; to first order its variance is d' Cov d with the
+// gradient d = (-A / a^2, b / (a A), c / (a A)) / m. Refining the wave
+// leaves this unchanged to first order: a and A are uncorrelated with the
+// wave numbers (their cross terms are sums of an oscillating factor), only
+// the phase is not. The pixels' noise is taken as independent and of one
+// variance.
+Estimate estimate(const SineFit& fit, size_t n, int k, double m) {
+  const double A = std::hypot(fit.b, fit.c);
+  const double s2 = fit.rss / (double)(n - k);
+  double d[3];
+  if (A > 0) {
+    d[0] = -A / (fit.a * fit.a), d[1] = fit.b / (fit.a * A), d[2] = fit.c / (fit.a * A);
+  } else {  // no direction: the spread of either component
+    d[0] = 0, d[1] = d[2] = std::sqrt(0.5) / fit.a;
+  }
+  double var = 0;
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) var += d[i] * fit.inverse[i][j] * d[j];
+  return {A / (fit.a * m), std::sqrt(std::fmax(0.0, s2 * var)) / m};
+}
+
+// Below this ratio of MTF to its standard error the residual has no clear
+// minimum to search for; the geometry's own wave is kept.
+const double kSearchSignal = 10;
+// Half-width of the searched intervals, in periods across the area: inside
+// it the residual has only the one minimum of the main lobe.
+const double kSearchHalfWidth = 0.5;
+// Search tolerance in periods across the area: a phase error of 2 pi x
+// 0.002 from one end of the area to the other lowers the amplitude by less
+// than 1e-5.
+const double kSearchTolerance = 0.002;
+
+// One wave number's search interval around its nominal value, kept below
+// the Nyquist limit of pi per pixel.
+struct Interval {
+  double lo, hi, tol;
+  Interval(double nominal, double pixels_across) {
+    const double reach = 2 * kPi * kSearchHalfWidth / pixels_across;
+    lo = std::fmax(nominal - reach, -kPi), hi = std::fmin(nominal + reach, kPi);
+    tol = 2 * kPi * kSearchTolerance / pixels_across;
+  }
+  // True when x lies at an end, where the search stops if the minimum is
+  // outside the interval.
+  bool at_end(double x) const { return x - lo < 4 * tol || hi - x < 4 * tol; }
+  double minimum(const std::function<double(double)>& rss, double start) const {
+    return line_minimum(rss, lo, hi, start, tol).x;
+  }
+};
+
+double rss(const SineFit& s) { return s.ok ? s.rss : INFINITY; }
+
+// The scratch memory of the fits, kept from patch to patch.
+struct Scratch {
+  AreaRows area;
+  AreaPixels pixels;
+};
+
+void fit_patch(TargetPatch& p, const Frame& fr, const std::vector<float>& reflectance,
+               Scratch& scratch) {
+  const double m = p.modulation;
+  double kc, kr;
+  nominal_wave(fr, p.frequency, &kc, &kr);
+  if (!(std::fabs(kc) < kPi && std::fabs(kr) < kPi)) {
+    p.device_fit = DeviceFit::beyond_nyquist;
+    return;
+  }
+  for (int j = 0; j < 4; j++)
+    if (!std::isfinite(p.area_x[j]) || !std::isfinite(p.area_y[j])) {
+      p.device_fit = DeviceFit::too_few_pixels;
+      return;
+    }
+  AreaRows& area = scratch.area;
+  area_rows(p, fr, &area);
+  if (area.rows.empty() || !((area.x_hi - area.x_lo) * p.frequency >= 2)) {
+    p.device_fit = DeviceFit::too_few_pixels;
+    return;
+  }
+  AreaPixels& px = scratch.pixels;
+  collect(area, reflectance, &px);
+  const size_t n = px.value.size();
+  if (n < 16) {
+    p.device_fit = DeviceFit::too_few_pixels;
+    return;
+  }
+  if (px.unusable > 0.01 * (double)(n + px.unusable)) {
+    p.device_fit = DeviceFit::clipped;
+    return;
+  }
+  // The moments and the column sums at the nominal row wave number.
+  AreaMoments moments;
+  ColumnSums cols(area.frame, kr);
+  for (const AreaPixels::Span& s : px.spans) {
+    moments.add_span(&px.value[s.at], s.count);
+    cols.add_span(s.row, s.col, s.count, &px.value[s.at]);
+  }
+  cols.finish();
+  SineFit fit = cols.fit(kc, moments);
+  if (!fit.ok || !(fit.a > 0) || !(m > 0)) {
+    p.device_fit = DeviceFit::no_sinusoid;
+    return;
+  }
+  Estimate e = estimate(fit, n, 3, m);
+  if (e.mtf > kSearchSignal * e.se) {
+    // The column wave number first, on the column sums; then the row sums
+    // at that number, and the row wave number on them.
+    const Interval c_range(kc, area.frame.col_hi - area.frame.col_lo + 1.0);
+    const Interval r_range(kr, area.rows.back().row - area.rows.front().row + 1.0);
+    kc = c_range.minimum([&](double x) { return rss(cols.fit(x, moments)); }, kc);
+    RowSums rows(area.frame, kc);
+    for (const AreaPixels::Span& s : px.spans)
+      rows.add_span(s.row, s.col, s.count, &px.value[s.at]);
+    kr = r_range.minimum([&](double x) { return rss(rows.fit(x, moments)); }, kr);
+    fit = rows.fit(kr, moments);
+    if (c_range.at_end(kc) || r_range.at_end(kr) || !fit.ok || !(fit.a > 0)) {
+      p.device_fit = DeviceFit::no_sinusoid;
+      return;
+    }
+    e = estimate(fit, n, 5, m);
+  }
+  p.device_fit = DeviceFit::done;
+  p.device_mtf = e.mtf;
+  p.device_mtf_se = e.se;
+}
+
+}  // namespace
+
+void compute_device_mtf() {
+  Frame fr;
+  const bool framed = run_frame(&fr);
+  const std::vector<float> reflectance =
+      framed && !rs.g_bartarget ? reflectance_table() : std::vector<float>();
+  Scratch scratch;
+  for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
+    TargetPatch& p = rs.g_test_pattern[i];
+    if (p.kind != 0) continue;
+    p.device_mtf = p.device_mtf_se = 0;
+    if (rs.g_bartarget)
+      p.device_fit = DeviceFit::bar_target;
+    else if (!framed)
+      p.device_fit = DeviceFit::no_sinusoid;
+    else
+      fit_patch(p, fr, reflectance, scratch);
+  }
+}
+
+const char* device_fit_reason(DeviceFit fit) {
+  switch (fit) {
+    case DeviceFit::bar_target:
+      return "bar target";
+    case DeviceFit::beyond_nyquist:
+      return "at or beyond the Nyquist frequency";
+    case DeviceFit::too_few_pixels:
+      return "less than two periods of the measuring area in the image";
+    case DeviceFit::clipped:
+      return "more than 1 % of the measuring area beyond the usable grays";
+    case DeviceFit::no_sinusoid:
+      return "no sinusoid found near the patch frequency";
+    case DeviceFit::not_run:
+    case DeviceFit::done:
+      break;
+  }
+  return nullptr;
+}
