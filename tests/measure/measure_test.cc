@@ -198,7 +198,7 @@ TEST(MeasureCommandLine, WrongOnesAreRefusedWithOneLine) {
       {{}, "no scan given"},
       {{"--corners", "1,2,3", "--direction", "H", "x.tif"}, "--corners needs six numbers"},
       {{"--corners", "1,2,3,4,5,6", "x.tif"}, "--corners needs --direction H or V"},
-      {{"--direction", "H", "x.tif"}, "--direction and --rotation go with --corners"},
+      {{"--direction", "H", "x.tif"}, "give the corner points with --corners"},
       {{"--options", "jk", "x.tif"}, "exclude each other"},
       {{"--options", "z", "x.tif"}, "unknown mtf option letter 'z'"},
       {{"--options", "c", "x.tif"}, "give --curve N"},

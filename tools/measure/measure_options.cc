@@ -23,8 +23,8 @@ const char kUsage[] =
     "  --data FILE             target data file of every scan (default: NAME.txt\n"
     "                          beside NAME.tif or NAME.pgm)\n"
     "  --corners XUL,YUL,XUR,YUR,XLL,YLL\n"
-    "                          the three corner points as mtf takes them (default:\n"
-    "                          located in the scan)\n"
+    "                          the three corner points of every scan, as mtf takes\n"
+    "                          them (required)\n"
     "  --direction H|V         measurement direction (with --corners)\n"
     "  --rotation N            bar target rotation 0, 9, -9 or 1 (with --corners)\n"
     "  --raw COLS,ROWS,HEADER  geometry of raw 8-bit scans\n"
@@ -218,9 +218,8 @@ MeasureOptions parse_measure_options(int argc, char** argv) {
   o.letters = option_letters + flag_letters;
   check_letters(o);
   if (o.scans.empty()) usage_error("no scan given");
-  if (!o.corners_given && (o.direction || !o.rotation.empty()))
-    usage_error("--direction and --rotation go with --corners (located corners bring their own)");
-  if (o.corners_given && !o.direction) usage_error("--corners needs --direction H or V");
+  if (!o.corners_given) usage_error("give the corner points with --corners and --direction");
+  if (!o.direction) usage_error("--corners needs --direction H or V");
   return o;
 }
 
