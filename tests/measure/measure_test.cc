@@ -2,6 +2,8 @@
 // options, and the batch's files and statuses on good and bad scans.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,26 @@ TEST(MeasureCommandLine, WrongOnesAreRefusedWithOneLine) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(dir.read("mtf-results/summary.csv"), "");
   }
+}
+
+// Every flag of the usage text is in the manual page.
+TEST(MeasureCommandLine, ManualPageListsEveryFlag) {
+  ScratchDir dir;
+  const RunResult help = run_program_in(dir.path(), MTF_MEASURE_BINARY, {"--help"}, "");
+  ASSERT_EQ(help.status, 0);
+  std::ifstream f(std::string(MTF_TEST_SOURCE_DIR) + "/../docs/man/mtf-measure.1");
+  std::ostringstream page;
+  page << f.rdbuf();
+  std::string man = page.str();
+  for (size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+  std::istringstream words(help.out);
+  int flags = 0;
+  for (std::string w; words >> w;) {
+    if (w.size() < 2 || w[0] != '-' || !isalpha((unsigned char)w.back())) continue;
+    flags++;
+    EXPECT_NE(man.find(w.substr(0, w.find_first_of(",="))), std::string::npos) << w;
+  }
+  EXPECT_GE(flags, 20);
 }
 
 }  // namespace
