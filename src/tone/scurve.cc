@@ -238,10 +238,11 @@ double scurve_fit() {
     sig[i] = rs.g_test_pattern[rs.sort_reflectance[i].patch].stat_sd;
     if (sig[i] > 0 && sig[i] < smallest) smallest = sig[i];
   }
-  // An unmeasured spread gets a tenth of the smallest measured one; with
-  // none measured the point carries no weight (sigma +inf).
+  // An unmeasured spread gets a tenth of the smallest measured one. With
+  // none measured (a noise-free target) every point weighs the same: zero
+  // weights would leave the starting values as the fit.
   for (int i = 0; i < n; i++)
-    if (!(sig[i] > 0)) sig[i] = std::isinf(smallest) ? HUGE_VAL : 0.1 * smallest;
+    if (!(sig[i] > 0)) sig[i] = std::isinf(smallest) ? 1.0 : 0.1 * smallest;
 
   double p[4];
   double chisq = HUGE_VAL;

@@ -76,6 +76,16 @@ TEST(ToneCurveRun, PrinterAssessmentDefaultsToTheSCurve) {
   const RunResult r = run_program_in(dir.path(), MTF_BINARY, measure_args(g), "p\n600\nn\n");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(curve_line(r.out), "ImgGray-to-TgtReflect curve used: S-curve Fit (printer default)");
+  // The digital target is noise-free: every density patch has spread 0, and
+  // the curve is still fitted to them.
+  const std::vector<SineRow> rows = sine_table(r.out);
+  ASSERT_EQ(rows.size(), g.truth.patches.size()) << r.out;
+  for (size_t i = 0; i < rows.size(); i++) {
+    const double frequency = std::atof(g.truth.patches[i][1].c_str());
+    if (frequency > 0.8 * g.truth.number("ppi") / 50.8) continue;
+    EXPECT_NEAR(rows[i].peak, std::atof(g.truth.patches[i][4].c_str()), 0.03)
+        << frequency << " cycles/mm";
+  }
   EXPECT_NE(r.out.find("Printer MTF = (MTF output of this run)/(MTF of scanner used to scan print)"),
             std::string::npos);
 }

@@ -177,18 +177,24 @@ TEST_F(ScurveTest, FivePointExampleFitsAndInverts) {
   }
 }
 
-TEST_F(ScurveTest, ZeroSpreadsTakeATenthOfTheSmallestOrNoWeight) {
-  // Zero spreads weigh like 0.1: with all spreads 0 the weights vanish and
-  // the starting values are the fit.
+TEST_F(ScurveTest, ZeroSpreadsTakeATenthOfTheSmallestOrEqualWeights) {
+  // With all spreads 0 every point weighs the same: the fit is the one with
+  // all spreads 1, not its starting values.
   std::vector<Point> points = kFivePoints;
   for (Point& p : points) p.sd = 0;
   set_points(points);
-  EXPECT_EQ(scurve_fit(), 0.0);
+  const double chisq = scurve_fit();
+  const double fit[4] = {rs.g_k, rs.g_c, rs.g_m, rs.g_a};
+  set_points(kFivePoints);
+  EXPECT_EQ(chisq, scurve_fit());
+  EXPECT_EQ(fit[0], rs.g_k);
+  EXPECT_EQ(fit[1], rs.g_c);
+  EXPECT_EQ(fit[2], rs.g_m);
+  EXPECT_EQ(fit[3], rs.g_a);
   double x[5], y[5], p[4];
   for (int i = 0; i < 5; i++) x[i] = kFivePoints[i].reflectance, y[i] = kFivePoints[i].gray;
   scurve_starting_values(5, x, y, p);
-  EXPECT_EQ(rs.g_k, p[0]);
-  EXPECT_EQ(rs.g_m, p[2]);
+  EXPECT_NE(rs.g_k, p[0]) << "the fit has moved from its starting values";
 
   // One zero among spreads of 1 counts as 0.1: the fit bends towards it.
   points = kFivePoints;
