@@ -38,10 +38,18 @@ static void reset_options() {
 
 // Started without arguments, the program works beside its own file when it
 // was called through an absolute path, so "MTFOUT.txt" is written there.
+// A folder the user cannot write (a system folder) would take no report,
+// and names typed relative to where the user stands would not be found
+// there: the program then stays where it was started.
 static void work_beside_program(const char* argv0) {
   std::string copy(argv0);
   const char* dir = dirname(&copy[0]);
   if (dir[0] != '/') return;
+  if (access(dir, W_OK) != 0) {
+    fprintf(stderr, "mtf: The program's folder %s is not writable; working in the current folder.\n",
+            dir);
+    return;
+  }
   if (chdir(dir) != 0)
     fprintf(stderr, "mtf: Could not change to the program's folder %s: %s\n", dir, strerror(errno));
 }

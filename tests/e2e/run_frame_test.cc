@@ -2,7 +2,9 @@
 // their statuses, the report frame on standard output and in MTFOUT.txt,
 // the blank line between reports, and where the report file goes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -349,15 +351,49 @@ TEST(RunFrame, ArgumentsBelowTheStreamlinedCountAreIgnored) {
   EXPECT_NE(r.report.find("Image input file name = \tt.tif\n"), std::string::npos) << r.report;
 }
 
-TEST(RunFrame, UnwritableWorkingDirectoryEndsWithStatusOne) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+// Runs `program` without arguments in `dir` with `input` on standard input,
+// as an unprivileged user when the test runs as root (root may write into
+// any folder). Status 127 when that user cannot start the program.
+static RunResult run_unprivileged(const ScratchDir& dir, const std::string& program,
+                                  const std::string& input) {
+  dir.write(".stdin", input);
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    const int in = open(".stdin", O_RDONLY);
+    const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(127);
+    execl(program.c_str(), program.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  RunResult r;
+  int wstatus = 0;
+  if (pid > 0) waitpid(pid, &wstatus, 0);
+  r.status = pid > 0 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = dir.read(".stdout");
+  r.err = dir.read(".stderr");
+  r.report = dir.read("MTFOUT.txt");
+  return r;
+}
+
+// Installed in a folder the user cannot write (a system folder), the
+// program stays in the folder it was started from and says so.
+TEST(RunFrame, UnwritableProgramFolderIsNotUsed) {
   ScratchDir dir;
-  const std::string work = link_program_into(dir, "readonly");
-  ASSERT_EQ(chmod(work.c_str(), 0555), 0);
-  const RunResult r = run_program_in(dir.path(), work + "/mtf", {}, "\n");
-  chmod(work.c_str(), 0755);
-  EXPECT_EQ(r.status, 1);
-  const std::string message = "Can't open MTFOUT.txt\n";
-  ASSERT_GE(r.err.size(), message.size());
-  EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message);
+  const std::string bin = link_program_into(dir, "bin");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(bin.c_str(), 0555), 0);
+  const RunResult r = run_unprivileged(dir, bin + "/mtf", "\n");
+  chmod(bin.c_str(), 0755);
+  if (r.status == 127) GTEST_SKIP() << "an unprivileged user cannot start the program here";
+  EXPECT_EQ(r.status, 255) << r.err;
+  EXPECT_NE(r.err.find("mtf: The program's folder " + bin +
+                       " is not writable; working in the current folder.\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(access(dir.file("MTFOUT.txt").c_str(), F_OK), 0) << "the report file is where it started";
 }
