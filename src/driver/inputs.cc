@@ -97,17 +97,27 @@ static void read_data_file(char* data_filename, unsigned* white, unsigned* black
   }
 }
 
+// Resolutions and scales beyond any printer or camera set-up; an answer
+// outside is asked again. Beyond them the report's tables can no longer be
+// read.
+static const unsigned kPrinterPpiMin = 50, kPrinterPpiMax = 10000;
+static const double kScaleMin = 1e-3, kScaleMax = 1e3;
+
 // Target lengths in the data file are scaled by this resolution, so it is
-// asked before the file is read. Zero or no number is asked again.
+// asked before the file is read. No number is asked again.
 static void ask_printer_ppi() {
   fputs("printer ppi = \n", stderr);
   fputs("    (digital target width in pixels) / (printed target width in inches) \n", stderr);
   for (;;) {
     fputs("Enter printer ppi: ", stderr);
     unsigned ppi;
-    if (read_unsigned(&ppi, "the printer resolution") && ppi > 0) {
-      rs.g_printer_ppi = ppi;
-      break;
+    if (read_unsigned(&ppi, "the printer resolution")) {
+      if (ppi >= kPrinterPpiMin && ppi <= kPrinterPpiMax) {
+        rs.g_printer_ppi = ppi;
+        break;
+      }
+      fprintf(stderr, "The printer resolution must lie between %u and %u ppi.\n", kPrinterPpiMin,
+              kPrinterPpiMax);
     }
     discard_line();
   }
@@ -176,8 +186,15 @@ static void ask_geometry(const char* data_filename) {
   if (rs.g_bartarget) ask_rotation(data_filename);
 }
 
+static bool scale_in_range(double scale) {
+  if (scale >= kScaleMin && scale <= kScaleMax) return true;
+  fprintf(stderr, "The target-to-image scale (%g) must lie between %g and %g.\n", scale, kScaleMin,
+          kScaleMax);
+  return false;
+}
+
 // A focal length and a distance, or one scale factor. Empty lines are passed
-// over; a line without a usable (positive) value shows the prompt again.
+// over; a line without a usable value shows the prompt again.
 static void ask_camera_geometry() {
   static const char kWhat[] = "the camera geometry";
   for (;;) {
@@ -191,13 +208,13 @@ static void ask_camera_geometry() {
     const int got = sscanf(line, "%f%f", &fl, &distance);
     if (got == 2 && fl > 0 && std::isfinite(fl) && std::isfinite(distance)) {
       const double scale = (25.4 * distance - fl) / fl;
-      if (scale > 0) {
+      if (scale_in_range(scale)) {
         rs.g_obj_img_scale = scale;
         rs.g_FL = fl;
         rs.g_target_distance = distance;
         break;
       }
-    } else if (got == 1 && fl > 0 && std::isfinite(fl)) {
+    } else if (got == 1 && std::isfinite(fl) && scale_in_range(fl)) {
       rs.g_obj_img_scale = fl;
       rs.g_FL = 0;
       break;

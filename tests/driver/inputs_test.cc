@@ -134,13 +134,17 @@ TEST(GetArgs, AnswerForms) {
 
 TEST(GetArgs, PrinterResolutionIsAskedBeforeTheDataFile) {
   Inputs in;
-  RunResult r =
-      in.run("img.tif\n0\nmany\n1000\nsine.txt\n1 1\n2 2\n3 3\nh\n", [] { rs.g_printer = 1; });
+  RunResult r = in.run("img.tif\n0\nmany\n20000\n1000\nsine.txt\n1 1\n2 2\n3 3\nh\n",
+                       [] { rs.g_printer = 1; });
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("| ppi 1000 |"), std::string::npos) << r.out;
+  // No number is asked again; a number outside any printer's range is
+  // asked again with a line that gives the range.
+  const std::string range = "The printer resolution must lie between 50 and 10000 ppi.\n";
   const std::string asked =
       "printer ppi = \n    (digital target width in pixels) / (printed target width in inches) \n" +
-      repeat("Enter printer ppi: ", 3) + " \n" + kDataPrompt;
+      std::string("Enter printer ppi: ") + range + repeat("Enter printer ppi: ", 2) + range +
+      "Enter printer ppi: " + " \n" + kDataPrompt;
   EXPECT_EQ(r.err.find(kImagePrompt + asked), 0u) << r.err;
 }
 
@@ -148,17 +152,25 @@ TEST(GetArgs, CameraGeometry) {
   const std::string prompt =
       "Enter: Lens FL (mm)  Target Distance (inches)\n       or\n       Scale Factor "
       "(TargetWidth/ImageWidth)\n";
+  auto out_of_range = [](const char* scale) {
+    return std::string("The target-to-image scale (") + scale +
+           ") must lie between 0.001 and 1000.\n";
+  };
   struct Case {
     const char* answer;
     const char* want;
-    int prompts;
+    std::string asked;  // standard error after the direction prompt, up to the closing line
   };
   const Case cases[] = {
-      {"50 120\n", "scale 59.96 fl 50 d 120", 1},
-      {"12.5\n", "scale 12.5 fl 0 d 0", 1},
-      {"\n\n12.5\n", "scale 12.5 fl 0 d 0", 1},         // empty lines are passed over
-      {"none\n0 120\n-3\n4\n", "scale 4 fl 0 d 0", 4},  // unusable lines ask again
-      {"2.5 and a remark far too long\n7\n", "scale 2.5 fl 0 d 0", 1},
+      {"50 120\n", "scale 59.96 fl 50 d 120", prompt},
+      {"12.5\n", "scale 12.5 fl 0 d 0", prompt},
+      {"\n\n12.5\n", "scale 12.5 fl 0 d 0", prompt},  // empty lines are passed over
+      // Lines without a usable value ask again; scales no set-up has say so.
+      {"none\n0 120\n-3\n4\n", "scale 4 fl 0 d 0", repeat(prompt, 3) + out_of_range("-3") + prompt},
+      {"5000\n1 100000\n0.0005\n0.001\n", "scale 0.001 fl 0 d 0",
+       prompt + out_of_range("5000") + prompt + out_of_range("2.54e+06") + prompt +
+           out_of_range("0.0005") + prompt},
+      {"2.5 and a remark far too long\n7\n", "scale 2.5 fl 0 d 0", prompt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -167,7 +179,8 @@ TEST(GetArgs, CameraGeometry) {
                          [] { rs.g_digital_camera = 1; });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(c.want), std::string::npos) << r.out;
-    const std::string tail = "H  or  V : \t \n" + repeat(prompt, c.prompts) + " \n";
+    const std::string tail = "H  or  V : \t \n" + c.asked + " \n";
+    ASSERT_GE(r.err.size(), tail.size());
     EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
   }
 }

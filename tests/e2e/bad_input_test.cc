@@ -217,6 +217,17 @@ TEST(BadInput, EveryBadInputEndsWithItsMessageAndStatus) {
       {"skew of 50 degrees", &sine_dir,
        sine_args("t.tif", "t.txt", {"600", "100", "1004.9", "582.6", "313.5", "340.4"}), "\n", 255,
        "ERROR:  S-curve Fit failed.", ""},
+      // Operator answers no device can have.
+      {"printer resolution beyond any printer", &sine_dir, sine_line, "p\n99999999999999999999\n",
+       255, "",
+       "The printer resolution must lie between 50 and 10000 ppi.\nEnter printer ppi: "
+       "\nmtf: end of input while waiting for the printer resolution\n"},
+      {"camera scale beyond any camera", &sine_dir, sine_line, "g\n1111111111111111111\n", 255,
+       "",
+       "The target-to-image scale (1.11111e+18) must lie between 0.001 and 1000.\n"
+       "Enter: Lens FL (mm)  Target Distance (inches)\n"
+       "       or\n       Scale Factor (TargetWidth/ImageWidth)\n"
+       "\nmtf: end of input while waiting for the camera geometry\n"},
       // End of input.
       {"end of input at the image prompt",
        &sine_dir,
