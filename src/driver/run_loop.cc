@@ -181,8 +181,10 @@ static void end_report() {
   if (!close_report_file()) mtfexit(-1);
 }
 
-// One pass over one image.
+// One pass over one image. Option d holds for every image, though a run may
+// have to go without the diagnostic image of its own scan.
 static void run_once(TIFF** tif) {
+  const char diagnostic_asked = rs.g_debug;
   unsigned white = 0, black = 0, lowfreq = 0;
   reset_run();
   open_report();
@@ -230,6 +232,7 @@ static void run_once(TIFF** tif) {
   free_run_memory();
   end_report();
   rs.g_streamline_args = 0;
+  rs.g_debug = diagnostic_asked;
 }
 
 // Asks whether to process another image; only "y" or "Y" continue.

@@ -4,6 +4,7 @@
 // and the outer corners carried into the working frame.
 #include "image/image_loading.h"
 
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -116,14 +117,33 @@ size_t file_row_bytes(TIFF* tif) {
   return (size > 0 && size <= 0x7fffffff) ? (size_t)size : 0;
 }
 
-static void open_diagnostic_image(const char* image_filename) {
+// True when `name` is the scan being read (same device and inode), as it is
+// when an earlier diagnostic image is measured again.
+static bool is_the_scan(const char* name, TIFF* tif) {
+  const int fd = tif ? TIFFFileno(tif) : rs.g_scan_image_file_id;
+  struct stat scan, other;
+  return fstat(fd, &scan) == 0 && stat(name, &other) == 0 && scan.st_dev == other.st_dev &&
+         scan.st_ino == other.st_ino;
+}
+
+// Opening the diagnostic image truncates it, so it is never opened over the
+// scan: false when the run must go on without it.
+static bool open_diagnostic_image(const char* image_filename, TIFF* tif) {
   diagnostic_image_name(image_filename, rs.g_debug_file_name, sizeof rs.g_debug_file_name);
+  if (is_the_scan(rs.g_debug_file_name, tif)) {
+    fprintf(stderr,
+            "\n\nmtf: The diagnostic image %s would replace the image being measured; "
+            "measuring without it.\n\n",
+            rs.g_debug_file_name);
+    return false;
+  }
   fprintf(stderr, "\n\nDiagnostic output image:  %s\n\n", rs.g_debug_file_name);
   rs.dtif = TIFFOpen(rs.g_debug_file_name, "w");
   if (!rs.dtif) {
     fprintf(stderr, "Could not create %s - try running without 'd' option\n", rs.g_debug_file_name);
     mtfexit(-1);
   }
+  return true;
 }
 
 // A quarter turn of a block of file rows, in tiles of kTile file columns: a
@@ -327,7 +347,7 @@ static void* image_memory(size_t rows, size_t cols, size_t sample_bytes) {
 
 void read_in_image(TIFF* tif, short orientation, const char* image_filename) {
   check_scan_size(image_filename);
-  if (rs.g_debug) open_diagnostic_image(image_filename);
+  if (rs.g_debug && !open_diagnostic_image(image_filename, tif)) rs.g_debug = 0;
 
   const size_t row_bytes = file_row_bytes(tif);
   if (row_bytes == 0) {

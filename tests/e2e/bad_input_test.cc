@@ -142,6 +142,12 @@ TEST(BadInput, EveryBadInputEndsWithItsMessageAndStatus) {
   bar_dir.write("narrow.txt",
                 bar_data.substr(0, bar_data.find("\n0.0000 0.000\n") + 1) + "0.4 100\n0.6 150\n");
   bar_dir.write("lowfreq.txt", with_line(bar_data, "B01", 7, "0.000001"));
+  // An earlier diagnostic image measured again: its own name is the one
+  // option d would write.
+  ASSERT_EQ(system(("cp '" + sine_dir.file("t.tif") + "' '" + sine_dir.file("abcdefgh_box.tif") +
+                    "'")
+                       .c_str()),
+            0);
 
   const std::string density_error =
       "ERROR: All density patches show the same image gray; no tone curve can be fitted.";
@@ -217,6 +223,8 @@ TEST(BadInput, EveryBadInputEndsWithItsMessageAndStatus) {
       {"skew of 50 degrees", &sine_dir,
        sine_args("t.tif", "t.txt", {"600", "100", "1004.9", "582.6", "313.5", "340.4"}), "\n", 255,
        "ERROR:  S-curve Fit failed.", ""},
+      {"diagnostic image name is the scan's", &sine_dir, sine_args("abcdefgh_box.tif", "t.txt"),
+       "d\n", 1, "End of Report for abcdefgh_box.tif", kNextImage},
       // Operator answers no device can have.
       {"printer resolution beyond any printer", &sine_dir, sine_line, "p\n99999999999999999999\n",
        255, "",
