@@ -23,9 +23,11 @@
 #include "image/diagnostic_image.h"
 #include "image/image_loading.h"
 #include "image/image_memory.h"
+#include "image/stored_resolution.h"
 #include "sine/bar_target.h"
 #include "sine/sampling.h"
 #include "sine/sine_report.h"
+#include "target/corner_plausibility.h"
 #include "target/geometry.h"
 #include "target/patch_boundaries.h"
 #include "tone/density.h"
@@ -106,6 +108,24 @@ void check_resolution_and_scale() {
     put_problem("V & H Scales Differ by > 2 percent \n", 1);
     put_problem("\n", 1);
   }
+}
+
+// Without a specification check, a scanner run whose corner points give an
+// impossible geometry (the wrong patches, the wrong direction letter) would
+// report figures that mean nothing as if they were sound: one general
+// problem says so. With a check, its own resolution lines stand. A vertical
+// measurement works a quarter turn from the scan: the pair is exchanged to
+// put it on the scan's axes, as the report header does.
+static void check_corner_geometry(TIFF* tif, bool vertical) {
+  if (rs.g_compare || rs.g_printer || rs.g_digital_camera) return;
+  double stored_x, stored_y;
+  stored_resolution(tif, &stored_x, &stored_y);
+  const double horz = vertical ? rs.g_ppi_vert : rs.g_ppi_horz;
+  const double vert = vertical ? rs.g_ppi_horz : rs.g_ppi_vert;
+  const CornerVerdict verdict = judge_corner_geometry(horz, vert, stored_x, stored_y);
+  if (verdict.holds) return;
+  put_problem((verdict.reason + "\n").c_str(), 0);
+  put_problem("\n", 0);
 }
 
 static const char* gray_table_title(int curve) {
@@ -203,6 +223,7 @@ static void run_once(TIFF** tif) {
   const int direction = rs.g_scan_orient;
   rs.g_scan_orient = 0;
   check_resolution_and_scale();
+  check_corner_geometry(*tif, direction != 0);
   print_header(rs.image_filename, rs.data_filename, direction);
   compute_patch_boundaries();
 

@@ -148,6 +148,8 @@ TEST(BadInput, EveryBadInputEndsWithItsMessageAndStatus) {
                     "'")
                        .c_str()),
             0);
+  std::vector<std::string> swapped_direction = sine_line;
+  swapped_direction[8] = "V";
 
   const std::string density_error =
       "ERROR: All density patches show the same image gray; no tone curve can be fitted.";
@@ -225,6 +227,10 @@ TEST(BadInput, EveryBadInputEndsWithItsMessageAndStatus) {
        "ERROR:  S-curve Fit failed.", ""},
       {"diagnostic image name is the scan's", &sine_dir, sine_args("abcdefgh_box.tif", "t.txt"),
        "d\n", 1, "End of Report for abcdefgh_box.tif", kNextImage},
+      {"direction letter wrong for the target", &sine_dir, swapped_direction, "\n", 1,
+       "Corner points give 842 x 297 ppi, more than 5 % apart; check the corners and the direction "
+       "(H/V)\n",
+       kNextImage},
       // Operator answers no device can have.
       {"printer resolution beyond any printer", &sine_dir, sine_line, "p\n99999999999999999999\n",
        255, "",

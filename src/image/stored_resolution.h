@@ -1,0 +1,9 @@
+// The resolution a scan file states for itself (the TIFF resolution tags).
+#pragma once
+
+#include <tiffio.h>
+
+// The file's resolution in pixels per inch along its rows (*x) and columns
+// (*y); 0 for an axis the file states nothing for, for a resolution without
+// unit, and for PGM and raw images (tif null).
+void stored_resolution(TIFF* tif, double* x, double* y);
