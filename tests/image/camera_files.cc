@@ -9,6 +9,22 @@
 #include <fstream>
 #include <iterator>
 
+CameraPixels gray_as_camera_pixels(const std::vector<uint16_t>& gray, unsigned cols, unsigned rows,
+                                   int bits, int channels) {
+  CameraPixels px;
+  px.cols = cols;
+  px.rows = rows;
+  px.channels = channels;
+  px.samples.reserve(gray.size() * channels);
+  const int colour = channels >= 3 ? 3 : 1;
+  for (size_t i = 0; i < gray.size(); i++) {
+    for (int c = 0; c < colour; c++) px.samples.push_back(gray[i]);
+    if (channels == 2 || channels == 4)
+      px.samples.push_back((uint16_t)(i * 7919 % 65536 >> (16 - bits)));
+  }
+  return px;
+}
+
 void write_test_png(const std::string& path, const CameraPixels& px, int bits, bool interlaced,
                     unsigned ppm) {
   static const int kColourType[5] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,

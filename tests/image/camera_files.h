@@ -14,6 +14,11 @@ struct CameraPixels {
   std::vector<uint16_t> samples;
 };
 
+// Gray values (cols x rows, `bits` deep) as `channels` equal samples per
+// pixel; where the channel count has alpha, a pattern that must not matter.
+CameraPixels gray_as_camera_pixels(const std::vector<uint16_t>& gray, unsigned cols, unsigned rows,
+                                   int bits, int channels);
+
 // Writes a PNG of the given bit depth (8 or 16) with the colour type the
 // channel count implies; `interlaced` uses Adam7; ppm > 0 stores a pHYs
 // chunk of that many pixels per metre.

@@ -51,23 +51,6 @@ std::vector<double> peak_mtf(const ScratchDir& dir, const Generated& g, const st
   return peaks;
 }
 
-// The TIFF's pixels with `channels` equal samples each (alpha, when there
-// is one, a pattern of its own that must not matter).
-CameraPixels camera_pixels(const GrayImage& tiff, int channels) {
-  CameraPixels px;
-  px.cols = (unsigned)tiff.width;
-  px.rows = (unsigned)tiff.height;
-  px.channels = channels;
-  px.samples.reserve(tiff.value.size() * channels);
-  for (size_t i = 0; i < tiff.value.size(); i++) {
-    const int colour = channels >= 3 ? 3 : 1;
-    for (int c = 0; c < colour; c++) px.samples.push_back(tiff.value[i]);
-    if (channels == 2 || channels == 4)
-      px.samples.push_back((uint16_t)(i * 7919 % 65536 >> (16 - tiff.bits)));
-  }
-  return px;
-}
-
 TEST(CameraImageMtf, PngGivesTheTiffsPeakValuesAndJpeg95StaysClose) {
   struct Target {
     const char* ppi;
@@ -84,14 +67,19 @@ TEST(CameraImageMtf, PngGivesTheTiffsPeakValuesAndJpeg95StaysClose) {
     ASSERT_FALSE(want.empty());
     for (int channels : {1, 2, 3, 4}) {
       SCOPED_TRACE(testing::Message() << "PNG of " << channels << " channels");
-      write_test_png(dir.file("t.png"), camera_pixels(tiff, channels), tiff.bits);
+      write_test_png(
+          dir.file("t.png"),
+          gray_as_camera_pixels(tiff.value, tiff.width, tiff.height, tiff.bits, channels),
+          tiff.bits);
       EXPECT_EQ(peak_mtf(dir, g, dir.file("t.png")), want);
     }
     if (tiff.bits != 8) continue;
     const double half_nyquist = atof(t.ppi) / 50.8 / 2;
     for (int channels : {1, 3}) {
       SCOPED_TRACE(testing::Message() << "JPEG of " << channels << " channels");
-      write_test_jpeg(dir.file("t.jpg"), camera_pixels(tiff, channels), 95);
+      write_test_jpeg(
+          dir.file("t.jpg"),
+          gray_as_camera_pixels(tiff.value, tiff.width, tiff.height, tiff.bits, channels), 95);
       const std::vector<double> jpeg = peak_mtf(dir, g, dir.file("t.jpg"));
       ASSERT_EQ(jpeg.size(), want.size());
       for (size_t i = 0; i < want.size(); i++) {
