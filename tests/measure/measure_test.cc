@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "image/camera_files.h"
 #include "report_parser.h"
 #include "tools/generated_target.h"
 
@@ -131,7 +132,7 @@ TEST(MeasureBatch, BadScansAreNamedAndTheOthersMeasured) {
   for (const Want& w : {Want{"a", true, ""}, Want{"a-2", true, ""},
                         Want{"damaged", false, "FATAL PROBLEM IN TARGET DATA FILE"},
                         Want{"nodata", false, "cannot read the target data file nodata.txt"},
-                        Want{"notarget", false, "neither TIFF nor PGM"}}) {
+                        Want{"notarget", false, "neither TIFF, PGM, PNG nor JPEG"}}) {
     SCOPED_TRACE(w.name);
     const std::string json = dir.read(std::string("mtf-results/") + w.name + ".json");
     EXPECT_EQ(json_value(json, "status"), w.measured ? "\"measured\"" : "\"error\"");
@@ -188,6 +189,50 @@ TEST(MeasureBatch, StatusAndVerdictFollowTheSpec) {
     const bool failed = std::string(c.verdict) == "\"fail\"";
     EXPECT_EQ(json.find("\"pass\": false") != std::string::npos, failed) << json;
     EXPECT_EQ(dir.read("mtf-results/t.report.txt").find("outside spec") != std::string::npos, failed);
+  }
+}
+
+// A camera image holding a generated TIFF's values gives mtf's report of the
+// TIFF, but for the file name; camera images that cannot be measured are
+// those scans' errors.
+TEST(MeasureCameraImages, PngGivesTheTiffsReportAndBadOnesAreErrors) {
+  ScratchDir dir;
+  const Generated g = generate(dir, {});
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  const GrayImage tiff = read_tiff(g.image_path);
+  ASSERT_GT(tiff.width, 0);
+  write_test_png(dir.file("t.png"),
+                 gray_as_camera_pixels(tiff.value, tiff.width, tiff.height, tiff.bits, 4), 8);
+  write_file_prefix(dir.file("t.png"), dir.file("cut.png"), 5000);
+  CameraPixels cmyk;
+  cmyk.cols = cmyk.rows = 16;
+  cmyk.channels = 4;
+  cmyk.samples.assign(16 * 16 * 4, 90);
+  write_test_jpeg(dir.file("cmyk.jpg"), cmyk, 90);
+  const std::vector<std::string> args = corner_args(g.truth);
+  std::vector<std::string> mtf_args = {"t.tif", "t.txt"};
+  mtf_args.insert(mtf_args.end(), args.begin(), args.end());
+  const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, mtf_args, "a\nn\n");
+  ASSERT_EQ(mtf.status, 1) << mtf.err;
+
+  const RunResult run = run_program_in(
+      dir.path(), MTF_MEASURE_BINARY,
+      {"--data", "t.txt", "--corners", corners_flag(args), "--direction", args[6], "--average",
+       "t.png", "cut.png", "cmyk.jpg"},
+      "");
+  EXPECT_EQ(run.status, 2);
+  std::string want = without_date(mtf.report);
+  for (size_t at; (at = want.find("t.tif")) != std::string::npos;) want.replace(at, 5, "t.png");
+  EXPECT_EQ(without_date(dir.read("mtf-results/t.report.txt")), want);
+  EXPECT_EQ(json_value(dir.read("mtf-results/t.json"), "status"), "\"measured\"");
+  for (const char* bad : {"cut.png: the PNG file is damaged or cut short",
+                          "cmyk.jpg: a CMYK JPEG cannot be measured"}) {
+    const std::string name = std::string(bad).substr(0, std::string(bad).find('.'));
+    SCOPED_TRACE(name);
+    const std::string json = dir.read("mtf-results/" + name + ".json");
+    EXPECT_EQ(json_value(json, "status"), "\"error\"");
+    EXPECT_NE(json.find(bad), std::string::npos) << json;
+    EXPECT_NE(run.err.find(bad), std::string::npos) << run.err;
   }
 }
 

@@ -16,12 +16,13 @@ namespace {
 
 const char kUsage[] =
     "Usage: mtf-measure [OPTIONS] SCAN...\n"
-    "Measures every SCAN (TIFF, PGM or raw) as mtf does, each in its own process, and\n"
+    "Measures every SCAN (TIFF, PGM, raw, PNG or JPEG) as mtf does, each in its own\n"
+    "process (a colour pixel counts as the Rec. 709 luminance of its stored values), and\n"
     "writes per scan NAME.report.txt, NAME.json, NAME.csv and NAME.svg, and for the\n"
     "batch summary.csv and summary.json, into the output folder.\n"
     "Inputs:\n"
     "  --data FILE             target data file of every scan (default: NAME.txt\n"
-    "                          beside NAME.tif or NAME.pgm)\n"
+    "                          beside NAME.tif, NAME.pgm, NAME.png or NAME.jpg)\n"
     "  --corners XUL,YUL,XUR,YUR,XLL,YLL\n"
     "                          the three corner points of every scan, as mtf takes\n"
     "                          them (required)\n"

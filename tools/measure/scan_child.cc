@@ -18,6 +18,8 @@
 #include "base/run_state.h"
 #include "driver/image_file.h"
 #include "driver/run_loop.h"
+#include "image/camera_tiff.h"
+#include "image/image_opener.h"
 #include "scan_record.h"
 #include "sine/sine_report.h"
 #include "target/geometry.h"
@@ -130,9 +132,11 @@ void run_scan_child(const ScanJob& job, const MeasureOptions& o) {
 
   const std::string image = name_from_folder(job.image, cwd);
   const std::string data = name_from_folder(job.data_file, cwd);
+  // PNG and JPEG scans are measured as the gray TIFFs of their values.
+  set_image_opener(open_camera_image);
   const bool raw = raw_scan(image);
   if (raw && !o.raw)
-    give_up(job.image + " is neither TIFF nor PGM: give the geometry of raw scans with --raw COLS,ROWS,HEADER");
+    give_up(job.image + " is neither TIFF, PGM, PNG nor JPEG: give the geometry of raw scans with --raw COLS,ROWS,HEADER");
 
   static RunContext context;
   ScanRecord& r = context.record;
