@@ -12,7 +12,6 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
