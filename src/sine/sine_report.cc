@@ -50,7 +50,11 @@ void print_sine_data() {
                   q);
 }
 
-bool spec_limits_apply() { return !rs.g_printer && !(std::fabs(rs.g_skew_avg) > kMaxCheckedSkew); }
+bool limits_apply(bool printer, double skew_avg) {
+  return !printer && !(std::fabs(skew_avg) > kMaxCheckedSkew);
+}
+
+bool spec_limits_apply() { return limits_apply(rs.g_printer, rs.g_skew_avg); }
 
 bool peak_outside_spec(double peak_mtf, double spec_low, double spec_high) {
   return spec_limits_apply() && (peak_mtf > spec_high || peak_mtf < spec_low);

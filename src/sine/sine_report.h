@@ -4,8 +4,12 @@
 // Prints the sine table to standard output and the report file.
 void print_sine_data();
 
-// Whether the limits judge peak values in this run: not in printer runs,
-// nor when the target is skewed by more than 3 degrees.
+// Whether peak values are judged by the limits at all: not in printer
+// assessment, nor when |skew_avg| (radians) exceeds 3 degrees. Companions
+// that read a report ask it with the report's values.
+bool limits_apply(bool printer, double skew_avg);
+
+// The same for the current run.
 bool spec_limits_apply();
 
 // Whether a peak value lies outside its limits where they judge it.
