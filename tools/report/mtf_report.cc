@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include "html_index.h"
+#include "html_page.h"
 #include "report_export.h"
 #include "report_limits.h"
 #include "report_names.h"
@@ -33,11 +35,14 @@ const char kUsage[] =
     "  NAME.json           everything above in one document\n"
     "  NAME.svg            peak (and average) MTF against image frequency, with\n"
     "                      the limits of the specification applied, if any\n"
+    "  NAME.html           the report page: verdict, key figures, plot, table,\n"
+    "                      tone curve and problems (index.html links the pages\n"
+    "                      when there are several)\n"
     "Options:\n"
     "  --last N      only the last N reports of the file\n"
     "  --out DIR     folder of the files written (default: the current folder;\n"
     "                created when missing)\n"
-    "  --csv, --json, --svg  write only the chosen forms (default: all)\n"
+    "  --csv, --json, --svg, --html  write only the chosen forms (default: all)\n"
     "  --help        this text\n"
     "A damaged or unknown report is named with its line on standard error and\n"
     "skipped; the exit status is then 1.\n";
@@ -46,7 +51,7 @@ struct Options {
   std::string input = "MTFOUT.txt";
   std::string folder = ".";
   long last = 0;  // 0: all
-  bool csv = false, json = false, svg = false;
+  bool csv = false, json = false, svg = false, html = false;
 };
 
 [[noreturn]] void usage_error(const std::string& why) {
@@ -79,6 +84,8 @@ Options parse_options(int argc, char** argv) {
       o.json = true;
     } else if (a == "--svg") {
       o.svg = true;
+    } else if (a == "--html") {
+      o.html = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       usage_error("unknown option " + a);
     } else {
@@ -87,7 +94,7 @@ Options parse_options(int argc, char** argv) {
       have_input = true;
     }
   }
-  if (!o.csv && !o.json && !o.svg) o.csv = o.json = o.svg = true;
+  if (!o.csv && !o.json && !o.svg && !o.html) o.csv = o.json = o.svg = o.html = true;
   return o;
 }
 
@@ -146,9 +153,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> images;
   for (size_t i = first; i < n; i++) images.push_back(parsed.reports[i].image_file);
   const std::vector<std::string> names = names_after_images(images);
+  const std::string folder = o.folder == "." ? "" : o.folder + "/";
+  std::vector<IndexEntry> index;
   for (size_t i = first; i < n; i++) {
     const Report& r = parsed.reports[i];
-    const std::string base = (o.folder == "." ? "" : o.folder + "/") + names[i - first];
+    const std::string base = folder + names[i - first];
     if (o.csv) {
       ok &= write_file(base + ".csv", [&](std::ostream& f) { write_patches_csv(r, f); });
       ok &= write_file(base + "-problems.csv", [&](std::ostream& f) { write_problems_csv(r, f); });
@@ -159,6 +168,17 @@ int main(int argc, char** argv) {
       ok &= write_file(base + ".svg",
                        [&](std::ostream& f) { write_svg_plot(r, limits.curve, limits.label, f); });
     }
+    if (o.html) {
+      PageExtras extras;
+      extras.no_picture_why =
+          "A saved report does not hold the diagnostic image; mtf-measure shows it here.";
+      if (n - first > 1) extras.index_link = "index.html";
+      ok &= write_file(base + ".html", [&](std::ostream& f) { write_html_page(r, extras, f); });
+      index.push_back({r.image_file, &r, names[i - first] + ".html", ""});
+    }
   }
+  if (index.size() > 1)
+    ok &= write_file(folder + "index.html",
+                     [&](std::ostream& f) { write_html_index("mtf reports of " + o.input, index, f); });
   return ok ? 0 : 1;
 }

@@ -1,5 +1,5 @@
 // Canvas 760 x 500 px; the legend's width is estimated from its text at
-// 0.62 em per character, wide enough for the sans-serif fonts of browsers
+// 0.58 em per character, wide enough for the sans-serif fonts of browsers
 // and rasterisers alike.
 #include "svg_chart.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 const double kWidth = 760, kHeight = 500;
 const double kLeft = 70, kRight = 24, kTop = 60, kBottom = 60;  // margins around the axes
-const double kFont = 12, kCharWidth = 0.62 * kFont, kRowHeight = 20, kInset = 8;
+const double kFont = 12, kCharWidth = 0.58 * kFont, kRowHeight = 20, kInset = 8;
 
 std::string num(double v) {
   char buf[40];
@@ -151,12 +151,16 @@ void SvgChart::finish(const std::vector<LegendEntry>& legend) {
     const double w = 50 + chars * kCharWidth, h = legend.size() * kRowHeight + 8;
     const double x_lo = kLeft + kInset, x_hi = kWidth - kRight - kInset - w;
     const double y_lo = kTop + kInset, y_hi = kHeight - kBottom - kInset - h;
-    // Corners in order of preference: a falling curve leaves the lower left
-    // free, a flat one the lower right.
-    const std::pair<double, double> corners[] = {{x_lo, y_hi}, {x_hi, y_hi}, {x_hi, y_lo}, {x_lo, y_lo}};
-    double bx = corners[0].first, by = corners[0].second;
+    // Places on a 5 x 5 grid over the axes, the inner corners first (a
+    // falling curve leaves the lower left free, a flat one the lower right);
+    // the first place that covers the fewest drawn points wins.
+    std::vector<std::pair<double, double>> places = {{x_lo, y_hi}, {x_hi, y_hi}, {x_hi, y_lo}, {x_lo, y_lo}};
+    for (int i = 0; i <= 4; i++)
+      for (int j = 0; j <= 4; j++)
+        places.push_back({x_lo + (x_hi - x_lo) * i / 4, y_lo + (y_hi - y_lo) * j / 4});
+    double bx = places[0].first, by = places[0].second;
     size_t best = (size_t)-1;
-    for (const auto& c : corners) {
+    for (const auto& c : places) {
       size_t n = 0;
       for (const auto& p : occupied_)
         if (p.first > c.first - 6 && p.first < c.first + w + 6 && p.second > c.second - 6 &&
@@ -180,6 +184,10 @@ void SvgChart::finish(const std::vector<LegendEntry>& legend) {
           out_ << "<line x1=\"" << num(x) << "\" y1=\"" << num(y) << "\" x2=\"" << num(x + 28)
                << "\" y2=\"" << num(y) << "\" stroke=\"" << e.colour << "\" stroke-width=\"2\"/>\n"
                << "<circle cx=\"" << num(x + 14) << "\" cy=\"" << num(y) << "\" r=\"3.5\" fill=\""
+               << e.colour << "\"/>\n";
+          break;
+        case LegendEntry::kPoint:
+          out_ << "<circle cx=\"" << num(x + 14) << "\" cy=\"" << num(y) << "\" r=\"3.5\" fill=\""
                << e.colour << "\"/>\n";
           break;
         case LegendEntry::kCross:

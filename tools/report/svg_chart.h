@@ -12,7 +12,7 @@ using Points = std::vector<std::pair<double, double>>;  // (x, y) in data units
 
 // How an entry of the legend is drawn.
 struct LegendEntry {
-  enum Mark { kLine, kDot, kCross, kRing };
+  enum Mark { kLine, kDot, kPoint, kCross, kRing };  // kDot: a line with a dot; kPoint: the dot
   Mark mark = kLine;
   std::string colour;
   std::string dash;  // stroke-dasharray of a line, "" for solid

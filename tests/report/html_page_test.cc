@@ -1,0 +1,271 @@
+// The report page and what it derives: verdict, key figures, the pictures it
+// embeds, and HTML that an XML parser accepts as well formed.
+#include "html_page.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "html_index.h"
+#include "png_image.h"
+#include "report_parser.h"
+#include "report_verdict.h"
+
+namespace {
+
+Report curve(const std::vector<std::pair<double, double>>& points) {
+  Report r;
+  r.image_file = "scan.tif";
+  r.direction = "Horizontal";
+  for (const auto& fp : points) {
+    PatchResult p;
+    p.target_frequency = p.image_frequency = fp.first;
+    p.modulation = 0.6;
+    p.peak = fp.second;
+    r.patches.push_back(p);
+  }
+  return r;
+}
+
+TEST(KeyFigures, CrossingsInterpolateBetweenPatches) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> points;
+    double level;
+    Crossing::State state;
+    double frequency;
+  } cases[] = {
+      {"between patches", {{1, 0.9}, {2, 0.7}, {4, 0.3}}, 0.5, Crossing::kAt, 3.0},
+      {"on a patch", {{1, 0.9}, {2, 0.5}, {4, 0.3}}, 0.5, Crossing::kAt, 2.0},
+      {"first fall counts", {{1, 0.9}, {2, 0.4}, {3, 0.6}, {4, 0.2}}, 0.5, Crossing::kAt, 1.8},
+      {"never falls", {{1, 0.9}, {2, 0.7}}, 0.5, Crossing::kNotReached, 0},
+      {"below the lowest patch", {{1, 0.4}, {2, 0.3}}, 0.5, Crossing::kBelowFirst, 1.0},
+      {"no patch", {}, 0.1, Crossing::kNotReached, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Crossing x = crossing(curve(c.points), c.level);
+    EXPECT_EQ(x.state, c.state);
+    EXPECT_NEAR(x.frequency, c.frequency, 1e-12);
+  }
+}
+
+TEST(KeyFigures, HighestPatchBelowNyquistAndCameraCyclesPerPixel) {
+  Report r = curve({{2, 0.9}, {8, 0.4}, {9.9, 0.2}});
+  PatchResult beyond;
+  beyond.beyond_nyquist = true;
+  beyond.target_frequency = 12;
+  r.patches.push_back(beyond);
+  r.has_resolution = true;
+  r.ppi_horz = r.ppi_vert = 500;  // Nyquist 9.84 cy/mm: the 9.9 patch was measured but lies above
+  KeyFigures k = key_figures(r);
+  ASSERT_TRUE(k.has_top);
+  EXPECT_EQ(k.top_frequency, 8);
+  EXPECT_EQ(k.top_value, 0.4);
+  EXPECT_EQ(k.cycles_per_pixel, 0) << "cycles per pixel only for camera runs";
+
+  r.has_resolution = false;
+  r.camera_scale = 4;  // image frequencies 4 x the target's; Nyquist 4 x 9.84
+  k = key_figures(r);
+  EXPECT_EQ(k.top_frequency, 9.9);
+  EXPECT_NEAR(k.cycles_per_pixel * 4 * 500 / 50.8, 0.5, 1e-12) << "half a cycle per pixel at Nyquist";
+  r.ppi_horz = r.ppi_vert = 0;  // a saved camera report holds no resolution
+  EXPECT_EQ(key_figures(r).cycles_per_pixel, 0);
+}
+
+TEST(Verdict, PassFailAndNotChecked) {
+  Report r = curve({{2, 0.9}, {8, 0.4}});
+  r.has_resolution = true;
+  r.ppi_horz = r.ppi_vert = 500;
+  EXPECT_EQ(verdict_of(r).state, Verdict::kNoCheck);
+  EXPECT_EQ(verdict_banner(r).css_class, "");
+  r.spec = "PIV";
+  EXPECT_EQ(verdict_of(r).state, Verdict::kPass);
+  EXPECT_EQ(verdict_banner(r).text, "PASS: all 2 measured patches within the PIV 500 ppi limits");
+  r.patches[1].out_of_spec = true;
+  EXPECT_EQ(verdict_banner(r).text, "FAIL: 1 of 2 measured patches outside the PIV 500 ppi limits");
+  r.problems = {"V & H Scales Differ by > 2 percent ", "More problems were found, but number exceeds program limits."};
+  EXPECT_EQ(verdict_banner(r).text,
+            "FAIL: at least 1 of 2 measured patches outside the PIV 500 ppi limits, at least 1 other "
+            "specification problem");
+  r.problems.clear();
+  r.patches[1].out_of_spec = false;
+  r.skew_avg = 3.2;
+  EXPECT_EQ(verdict_of(r).state, Verdict::kNotChecked);
+  EXPECT_EQ(verdict_banner(r).css_class, "unchecked");
+  r.skew_avg = 2.999;
+  EXPECT_EQ(verdict_of(r).state, Verdict::kPass);
+}
+
+// Decodes a PNG held in memory into RGB bytes.
+std::vector<unsigned char> decode_png(const std::string& bytes, int* w, int* h) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  *w = image.width;
+  *h = image.height;
+  return rgb;
+}
+
+TEST(PngImage, EncodesLosslesslyAndShrinksByAreaAverage) {
+  RgbImage img;
+  img.width = 6;
+  img.height = 4;
+  for (int i = 0; i < 24; i++) {
+    img.rgb.push_back((unsigned char)(i * 10));
+    img.rgb.push_back((unsigned char)(255 - i));
+    img.rgb.push_back((unsigned char)(i % 2 ? 200 : 0));
+  }
+  int w = 0, h = 0;
+  EXPECT_EQ(decode_png(encode_png(img), &w, &h), img.rgb);
+  EXPECT_EQ(w, 6);
+  EXPECT_EQ(h, 4);
+
+  const RgbImage small = downscaled(img, 3);  // 2 x 2 input pixels per output pixel
+  ASSERT_EQ(small.width, 3);
+  ASSERT_EQ(small.height, 2);
+  // Output (0,0) averages input pixels 0, 1, 6, 7: red 0, 10, 60, 70; blue 0, 200, 0, 200.
+  EXPECT_EQ(small.rgb[0], 35);
+  EXPECT_EQ(small.rgb[2], 100);
+  EXPECT_EQ(downscaled(img, 10).rgb, img.rgb) << "never enlarges";
+  EXPECT_EQ(encode_png(RgbImage()), "");
+}
+
+const char kFailingReport[] =
+    "Fri Dec 18 16:50:25 2026\tv6.6\n"
+    "Target Serial Number is:\tSN-<42>\n"
+    "Image input file name = \tscans/a&b.tif\n"
+    "Data input file name = \t\tsine.dat\n"
+    "MTF direction = \tHorizontal\n"
+    "Scanner resolution (pixels per inch):\tHORZ = 500.000\tVERT = 500.000\n"
+    "Target Skew Angle:  HORZ = 0.000  VERT = 0.000   |avg.skew| = 0.000 degrees\n"
+    "\nDensity   Tgt     Tgt       Meas.     SmthSpline   LinReg    LinReg\n"
+    "Patch   Density   Reflect   ImgGray   ImgGray      ImgGray   Error\n"
+    "D01      0.050    0.891     227.000    227.121    227.349    -0.349\n"
+    "D02      0.720    0.191      49.000     48.693     48.593     0.407\n"
+    "D03      1.900    0.013       3.000      3.112      3.195    -0.195\n"
+    "ImgGray-to-TgtReflect curve used: Smoothed Spline (program selected)\n"
+    "\nTgt Freq.   Effective     Target       peak MTF\ncy/mm       Freq.         Mod\n"
+    " 1.000       1.000        0.600          0.983 \n"
+    " 5.000       5.000        0.600          0.400*\n"
+    " 9.000       9.000        0.600          0.255 \n"
+    "12.000\t\tSampled Beyond Nyquist Frequency\n"
+    "\n\t\t\tPROBLEM REPORT\n\nAppendix F spec check applied.\n"
+    "Computed MTF at 5.000 cy/mm is outside spec** range of 0.513 - 1.05\n"
+    "Computed MTF at 9.000 cy/mm is outside spec** range of 0.257 - 1.05\n\n"
+    "**Pertains to Appendix F 500 ppi scanner spec.\n\n"
+    "\n         End of Report for scans/a&b.tif\n";
+
+std::string page_of(const Report& r, const PageExtras& extras) {
+  std::ostringstream out;
+  write_html_page(r, extras, out);
+  return out.str();
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+// Well-formedness by a real XML parser (xmllint, Debian package libxml2-utils).
+void expect_well_formed(const ScratchDir& dir, const std::string& name, const std::string& text) {
+  dir.write(name, text);
+  const std::string cmd = "xmllint --noout '" + dir.file(name) + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_TRUE(p);
+  std::string messages;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) messages += buf;
+  const int status = pclose(p);
+  EXPECT_EQ(status, 0) << "xmllint (libxml2-utils) rejects " << name << ":\n" << messages;
+}
+
+TEST(HtmlPage, FailingReportShowsVerdictMarksAndEveryPart) {
+  const Report r = parse_reports(kFailingReport).reports.at(0);
+  RgbImage pixel;
+  pixel.width = pixel.height = 1;
+  pixel.rgb = {10, 20, 30};
+  PageExtras extras;
+  extras.diagnostic_png = encode_png(pixel);
+  const std::string page = page_of(r, extras);
+  EXPECT_NE(page.find("<div class=\"banner fail\">FAIL: 2 of 3 measured patches outside the Appendix F "
+                      "500 ppi limits</div>"),
+            std::string::npos);
+  EXPECT_EQ(count(page, "<td class=\"fail\">fail</td>"), 2u);
+  EXPECT_EQ(count(page, "<td class=\"fail\">"), 2u * 4) << "peak, both limits and the result";
+  EXPECT_EQ(count(page, "<td class=\"pass\">pass</td>"), 1u);
+  EXPECT_NE(page.find("* aliased"), std::string::npos);
+  EXPECT_NE(page.find("beyond the Nyquist frequency"), std::string::npos);
+  EXPECT_NE(page.find("id=\"tone-curve\""), std::string::npos);
+  EXPECT_NE(page.find("Smoothed Spline (program selected)"), std::string::npos);
+  EXPECT_NE(page.find("SN-&lt;42&gt;"), std::string::npos);
+  EXPECT_NE(page.find("scans/a&amp;b.tif"), std::string::npos);
+  // 1 -> 0.983, 5 -> 0.400: falls to 0.5 at 1 + 4 * 0.483 / 0.583.
+  char mtf50[32];
+  snprintf(mtf50, sizeof mtf50, "%.2f cy/mm", 1 + 4 * 0.483 / 0.583);
+  EXPECT_NE(page.find(mtf50), std::string::npos);
+  EXPECT_NE(page.find("0.255 at 9.00 cy/mm"), std::string::npos) << "highest patch below Nyquist 9.84";
+  EXPECT_NE(page.find("data:image/png;base64,"), std::string::npos);
+  // Self-contained and readable without scripts.
+  for (const char* banned : {"<script", "<link", "src=\"http", "href=\"http", "url("})
+    EXPECT_EQ(page.find(banned), std::string::npos) << banned;
+  ScratchDir dir;
+  expect_well_formed(dir, "page.html", page);
+}
+
+TEST(HtmlPage, EmbeddedPictureIsThePngItWasGiven) {
+  const Report r = parse_reports(kFailingReport).reports.at(0);
+  RgbImage img;
+  img.width = 5;
+  img.height = 3;
+  for (int i = 0; i < 45; i++) img.rgb.push_back((unsigned char)(i * 5));
+  PageExtras extras;
+  extras.diagnostic_png = encode_png(img);
+  const std::string page = page_of(r, extras);
+  const size_t at = page.find("base64,") + 7;
+  const std::string b64 = page.substr(at, page.find('"', at) - at);
+  ScratchDir dir;
+  dir.write("b64.txt", b64);
+  const std::string cmd = "base64 -d '" + dir.file("b64.txt") + "' > '" + dir.file("pic.png") + "'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  EXPECT_EQ(dir.read("pic.png"), extras.diagnostic_png);
+
+  extras.diagnostic_png.clear();
+  extras.no_picture_why = "not held by a saved report";
+  EXPECT_NE(page_of(r, extras).find("not held by a saved report"), std::string::npos);
+}
+
+TEST(HtmlIndex, OneRowPerScanWithVerdictAndReason) {
+  const Report failing = parse_reports(kFailingReport).reports.at(0);
+  Report clean = failing;
+  clean.spec = "";
+  for (PatchResult& p : clean.patches) p.out_of_spec = false;
+  const std::vector<IndexEntry> entries = {
+      {"a&b.tif", &failing, "a_b.html", ""},
+      {"c.tif", &clean, "c.html", ""},
+      {"broken.tif", nullptr, "", "cannot open broken.tif"},
+  };
+  std::ostringstream out;
+  write_html_index("batch <1>", entries, out);
+  const std::string page = out.str();
+  EXPECT_NE(page.find("<a href=\"a_b.html\">a&amp;b.tif</a>"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"c.html\">c.tif</a>"), std::string::npos);
+  EXPECT_NE(page.find("FAIL: 2 of 3"), std::string::npos);
+  EXPECT_NE(page.find("no spec check"), std::string::npos);
+  EXPECT_NE(page.find("not measured: cannot open broken.tif"), std::string::npos);
+  EXPECT_NE(page.find("3 scans: 2 measured (1 failing), 1 not measured."), std::string::npos);
+  ScratchDir dir;
+  expect_well_formed(dir, "index.html", page);
+}
+
+}  // namespace

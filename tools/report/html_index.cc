@@ -1,0 +1,56 @@
+#include "html_index.h"
+
+#include <cstdio>
+
+#include "html_page.h"
+#include "report_verdict.h"
+#include "svg_chart.h"
+
+static std::string figure(const Crossing& c) {
+  char buf[48];
+  switch (c.state) {
+    case Crossing::kNotReached: return "not reached";
+    case Crossing::kBelowFirst: snprintf(buf, sizeof buf, "&lt; %.2f", c.frequency); return buf;
+    case Crossing::kAt: snprintf(buf, sizeof buf, "%.2f", c.frequency); return buf;
+  }
+  return "";
+}
+
+void write_html_index(const std::string& title, const std::vector<IndexEntry>& entries,
+                      std::ostream& out) {
+  out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>"
+      << xml_escape(title) << "</title>\n<style>\n" << page_style() << "</style>\n</head>\n<body>\n"
+      << "<h1>" << xml_escape(title) << "</h1>\n";
+  int measured = 0, failing = 0;
+  for (const IndexEntry& e : entries) {
+    if (!e.report) continue;
+    measured++;
+    if (verdict_of(*e.report).state == Verdict::kFail) failing++;
+  }
+  out << "<p>" << entries.size() << " scans: " << measured << " measured (" << failing << " failing), "
+      << entries.size() - measured << " not measured.</p>\n";
+  out << "<table>\n<tr><th class=\"text\">Scan</th><th class=\"text\">Verdict</th><th>50 %<br/>cy/mm</th>"
+      << "<th>10 %<br/>cy/mm</th><th>At highest patch<br/>below Nyquist</th><th class=\"text\">Spec</th></tr>\n";
+  for (const IndexEntry& e : entries) {
+    const std::string name = e.page.empty()
+                                 ? xml_escape(e.image)
+                                 : "<a href=\"" + xml_escape(e.page) + "\">" + xml_escape(e.image) + "</a>";
+    if (!e.report) {
+      out << "<tr><td class=\"text\">" << name << "</td><td class=\"text fail\" colspan=\"5\">not measured: "
+          << xml_escape(e.failure) << "</td></tr>\n";
+      continue;
+    }
+    const Report& r = *e.report;
+    const Banner b = verdict_banner(r);
+    const KeyFigures k = key_figures(r);
+    const char* cell = b.css_class == "fail" ? "text fail" : b.css_class == "pass" ? "text pass" : "text";
+    char top[64] = "";
+    if (k.has_top) snprintf(top, sizeof top, "%.3f at %.2f", k.top_value, k.top_frequency);
+    out << "<tr><td class=\"text\">" << name << "</td><td class=\"" << cell << "\">"
+        << (b.text.empty() ? "no spec check" : xml_escape(b.text)) << "</td><td>" << figure(k.mtf50)
+        << "</td><td>" << figure(k.mtf10) << "</td><td>" << top << "</td><td class=\"text\">"
+        << xml_escape(r.spec.empty() ? "none" : r.spec) << "</td></tr>\n";
+  }
+  out << "</table>\n<p class=\"note\">Frequencies are image frequencies in cycles/mm where the peak "
+         "MTF (CTF) falls to 0.5 and 0.1, interpolated linearly between patches.</p>\n</body>\n</html>\n";
+}

@@ -1,0 +1,260 @@
+// Numbers are shown as the report prints them (three decimals); the
+// figures derived here say how they were derived. Print styles keep each
+// section on one A4 page where it fits and drop the screen's background.
+#include "html_page.h"
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "report_limits.h"
+#include "report_plot.h"
+#include "report_verdict.h"
+#include "svg_chart.h"
+#include "tone_plot.h"
+
+const char kBannerPassColour[] = "#1b7f3b";
+const char kBannerFailColour[] = "#b71c1c";
+
+std::string page_style() {
+  return std::string(
+    "body{font-family:sans-serif;color:#222;margin:0 auto;max-width:190mm;padding:6mm;line-height:1.35}\n"
+    "h1{font-size:20px;margin:0 0 8px}h2{font-size:16px;margin:18px 0 6px;border-bottom:1px solid #ccc}\n"
+    ".banner{padding:10px 14px;border-radius:4px;font-size:18px;font-weight:bold;color:#fff;margin:8px 0}\n"
+    ".banner.pass{background:") + kBannerPassColour + "}.banner.fail{background:" + kBannerFailColour +
+         "}.banner.unchecked{background:#616161}\n"
+    ".banner small{display:block;font-size:13px;font-weight:normal}\n"
+    "table{border-collapse:collapse;font-size:13px;margin:4px 0}\n"
+    "th,td{border:1px solid #bbb;padding:2px 6px;text-align:right}th{background:#eee}\n"
+    "td.text,th.text{text-align:left}\n"
+    "td.fail{background:#fdd;color:#8b0000;font-weight:bold}td.pass{color:#1b5e20}\n"
+    "dl.facts{display:grid;grid-template-columns:max-content auto;gap:1px 12px;font-size:13px;margin:0}\n"
+    "dl.facts dt{font-weight:bold}dl.facts dd{margin:0}\n"
+    "svg{width:100%;height:auto;max-width:760px;display:block}\n"
+    "img.diagnostic{max-width:100%;border:1px solid #bbb}\n"
+    "ul.problems{font-family:monospace;font-size:12px}ul.problems li{white-space:pre-wrap}\n"
+    "p.note{font-size:12px;color:#555}\n"
+    "section{break-inside:avoid}\n"
+    "@page{size:A4;margin:12mm}\n"
+    "@media print{body{padding:0;max-width:none}.banner{-webkit-print-color-adjust:exact;"
+    "print-color-adjust:exact}td.fail{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
+    "a{color:inherit;text-decoration:none}}\n";
+}
+
+namespace {
+
+std::string f3(double v) {
+  char buf[40];
+  snprintf(buf, sizeof buf, "%.3f", v);
+  return buf;
+}
+
+std::string fmt(const char* format, double v) {
+  char buf[64];
+  snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+std::string class_name(const Report& r) {
+  return r.has_resolution && !r.spec.empty() ? r.spec + " " + std::to_string(r.resolution_class()) + " ppi"
+                                             : r.spec;
+}
+
+void fact(std::ostream& out, const char* name, const std::string& value) {
+  out << "<dt>" << name << "</dt><dd>" << xml_escape(value) << "</dd>\n";
+}
+
+void facts(const Report& r, std::ostream& out) {
+  out << "<section><h2>Measurement</h2>\n<dl class=\"facts\">\n";
+  fact(out, "Image", r.image_file);
+  fact(out, "Target data file", r.data_file);
+  fact(out, "Target serial number", r.serial_number);
+  fact(out, "Date", r.date + " (mtf v" + r.version + ")");
+  if (r.has_resolution)
+    fact(out, "Resolution", "HORZ " + f3(r.ppi_horz) + " ppi, VERT " + f3(r.ppi_vert) + " ppi");
+  if (r.camera_scale > 0) fact(out, "Target-to-image scale", fmt("%.1f", r.camera_scale) + " (camera)");
+  if (r.printer) fact(out, "Assessment", "printer");
+  fact(out, "Skew", "HORZ " + f3(r.skew_horz) + ", VERT " + f3(r.skew_vert) + ", |average| " +
+                        f3(r.skew_avg) + " degrees");
+  fact(out, "Direction", r.direction);
+  fact(out, "Target", r.bar_target ? "bar patterns (CTF)" : "sine patches (MTF)");
+  if (!r.bar_target) fact(out, "Tone curve used", r.curve.empty() ? "none named" : r.curve);
+  fact(out, "Specification", r.spec.empty() ? "no spec check applied" : class_name(r) + " check applied");
+  out << "</dl></section>\n";
+}
+
+// A frequency in cycles/mm, and in cycles/pixel when that is known.
+std::string frequency_text(double f, const KeyFigures& k) {
+  std::string s = fmt("%.2f", f) + " cy/mm";
+  if (k.cycles_per_pixel > 0) s += " (" + fmt("%.3f", f * k.cycles_per_pixel) + " cy/px)";
+  return s;
+}
+
+std::string crossing_text(const Crossing& c, const KeyFigures& k) {
+  switch (c.state) {
+    case Crossing::kNotReached: return "not reached";
+    case Crossing::kBelowFirst: return "below the lowest patch (" + frequency_text(c.frequency, k) + ")";
+    case Crossing::kAt: return frequency_text(c.frequency, k);
+  }
+  return "";
+}
+
+void key_figure_section(const Report& r, std::ostream& out) {
+  const KeyFigures k = key_figures(r);
+  const std::string q = r.bar_target ? "CTF" : "MTF";
+  out << "<section><h2>Key figures</h2>\n<table>\n";
+  out << "<tr><th class=\"text\">Peak " << q << " falls to 0.5 (" << q << "50)</th><td>"
+      << xml_escape(crossing_text(k.mtf50, k)) << "</td></tr>\n";
+  out << "<tr><th class=\"text\">Peak " << q << " falls to 0.1 (" << q << "10)</th><td>"
+      << xml_escape(crossing_text(k.mtf10, k)) << "</td></tr>\n";
+  const double nyquist = r.nyquist_frequency();
+  out << "<tr><th class=\"text\">" << q << " at the highest patch "
+      << (nyquist > 0 ? "below Nyquist" : "measured") << "</th><td>"
+      << (k.has_top ? f3(k.top_value) + " at " + xml_escape(frequency_text(k.top_frequency, k))
+                    : std::string("no patch measured"))
+      << "</td></tr>\n";
+  out << "<tr><th class=\"text\">Nyquist frequency</th><td>"
+      << (nyquist > 0 ? xml_escape(frequency_text(nyquist, k))
+                      : std::string("not in the report (no resolution line)"))
+      << "</td></tr>\n</table>\n";
+  out << "<p class=\"note\">Frequencies are image frequencies, interpolated linearly between the "
+         "neighbouring patches"
+      << (r.camera_scale > 0 && k.cycles_per_pixel == 0
+              ? "; cycles per pixel need the run's resolution, which a camera report does not hold"
+              : "")
+      << ".</p></section>\n";
+}
+
+void patch_table(const Report& r, std::ostream& out) {
+  const std::string q = r.bar_target ? "CTF" : "MTF";
+  const ReportLimits limits = limits_for_report(r);
+  const Verdict v = verdict_of(r);
+  const bool judged = v.state == Verdict::kPass || v.state == Verdict::kFail;
+  out << "<section><h2>Per frequency</h2>\n<table class=\"patches\">\n<tr><th>Target<br/>cy/mm</th><th>"
+      << xml_escape(r.frequency_label) << "<br/>cy/mm</th><th>Target<br/>modulation</th><th>Peak<br/>" << q
+      << "</th><th>Average<br/>" << q << "</th><th>Std dev</th><th>Lower<br/>limit</th><th>Upper<br/>limit</th>"
+      << "<th>Result</th><th>Aliasing</th></tr>\n";
+  for (const PatchResult& p : r.patches) {
+    out << "<tr><td>" << f3(p.target_frequency) << "</td>";
+    if (p.beyond_nyquist) {
+      out << "<td class=\"text\" colspan=\"9\">sampled beyond the Nyquist frequency: not measured</td></tr>\n";
+      continue;
+    }
+    double low = 0, high = 0;
+    const bool has_limits = limits.curve && limits.curve(p.image_frequency, &low, &high);
+    const char* cell = p.out_of_spec ? " class=\"fail\"" : "";
+    out << "<td>" << f3(p.image_frequency) << "</td><td>" << f3(p.modulation) << "</td><td" << cell << ">"
+        << f3(p.peak) << "</td><td>" << (p.has_average ? f3(p.average) : "") << "</td><td>"
+        << (p.has_average ? f3(p.std_dev) : "") << "</td>";
+    out << "<td" << cell << ">" << (has_limits ? f3(low) : "") << "</td><td" << cell << ">"
+        << (has_limits ? fmt("%.2f", high) : "") << "</td>";
+    if (p.out_of_spec)
+      out << "<td class=\"fail\">fail</td>";
+    else if (judged && has_limits)
+      out << "<td class=\"pass\">pass</td>";
+    else
+      out << "<td class=\"text\">" << (judged ? "no limit here" : "") << "</td>";
+    out << "<td>" << (p.aliased ? "* aliased" : "") << "</td></tr>\n";
+  }
+  out << "</table>\n";
+  if (limits.curve)
+    out << "<p class=\"note\">Limits of the " << xml_escape(limits.label)
+        << " specification at each image frequency.</p>\n";
+  out << "</section>\n";
+}
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(const std::string& bytes) {
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 |
+                       (unsigned char)bytes[i + 2];
+    for (int s = 18; s >= 0; s -= 6) out += kBase64[(v >> s) & 63];
+  }
+  if (i < bytes.size()) {
+    const bool two = i + 1 < bytes.size();
+    const unsigned v = (unsigned char)bytes[i] << 16 | (two ? (unsigned char)bytes[i + 1] << 8 : 0);
+    out += kBase64[(v >> 18) & 63];
+    out += kBase64[(v >> 12) & 63];
+    out += two ? kBase64[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+}  // namespace
+
+Banner verdict_banner(const Report& r) {
+  const Verdict v = verdict_of(r);
+  const std::string q = r.bar_target ? "CTF" : "MTF";
+  const std::string at_least = v.list_cut ? "at least " : "";
+  Banner b;
+  switch (v.state) {
+    case Verdict::kNoCheck:
+      return b;
+    case Verdict::kNotChecked:
+      b.css_class = "unchecked";
+      b.text = "NOT CHECKED: " + r.spec + " chosen, but the " + v.reason;
+      break;
+    case Verdict::kPass:
+      b.css_class = "pass";
+      b.text = "PASS: all " + std::to_string(v.measured) + " measured patches within the " + class_name(r) +
+               " limits";
+      break;
+    case Verdict::kFail:
+      b.css_class = "fail";
+      b.text = "FAIL: " + at_least + std::to_string(v.failing) + " of " + std::to_string(v.measured) +
+               " measured patches outside the " + class_name(r) + " limits";
+      if (!v.others.empty())
+        b.text += ", " + at_least + std::to_string(v.others.size()) + " other specification problem" +
+                  (v.others.size() == 1 ? "" : "s");
+      break;
+  }
+  return b;
+}
+
+void write_html_page(const Report& r, const PageExtras& extras, std::ostream& out) {
+  const std::string q = r.bar_target ? "CTF" : "MTF";
+  out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>" << q << " of "
+      << xml_escape(r.image_file) << "</title>\n<style>\n" << page_style() << "</style>\n</head>\n<body>\n";
+  if (!extras.index_link.empty())
+    out << "<p class=\"note\"><a href=\"" << xml_escape(extras.index_link) << "\">All scans of this batch</a></p>\n";
+  out << "<h1>" << q << " of " << xml_escape(r.image_file) << "</h1>\n";
+  const Banner b = verdict_banner(r);
+  if (!b.css_class.empty()) {
+    out << "<div class=\"banner " << b.css_class << "\">" << xml_escape(b.text);
+    for (const std::string& line : verdict_of(r).others) out << "<small>" << xml_escape(line) << "</small>";
+    out << "</div>\n";
+  }
+  facts(r, out);
+  key_figure_section(r, out);
+  out << "<section><h2>" << q << " against frequency</h2>\n";
+  const ReportLimits limits = limits_for_report(r);
+  write_svg_plot(r, limits.curve, limits.label, out);
+  out << "</section>\n";
+  patch_table(r, out);
+  if (!r.densities.empty()) {
+    out << "<section><h2>Tone curve</h2>\n";
+    write_tone_plot(r, out);
+    out << "<p class=\"note\">Measured gray of each density patch against its target reflectance; the "
+           "curve is drawn through its values at the patches.</p></section>\n";
+  }
+  out << "<section><h2>Where it measured</h2>\n";
+  if (!extras.diagnostic_png.empty())
+    out << "<img class=\"diagnostic\" alt=\"diagnostic image: measuring areas and patch outlines on the scan\" "
+           "src=\"data:image/png;base64,"
+        << base64(extras.diagnostic_png) << "\"/>\n";
+  else
+    out << "<p class=\"note\">" << xml_escape(extras.no_picture_why) << "</p>\n";
+  out << "</section>\n<section><h2>Problems</h2>\n";
+  if (r.problems.empty()) {
+    out << "<p>No problems encountered.</p>\n";
+  } else {
+    out << "<ul class=\"problems\">\n";
+    for (const std::string& line : r.problems) out << "<li>" << xml_escape(line) << "</li>\n";
+    out << "</ul>\n";
+  }
+  out << "</section>\n</body>\n</html>\n";
+}

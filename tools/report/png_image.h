@@ -1,0 +1,23 @@
+// Pictures for the report page: an 8-bit RGB image in memory, shrunk to a
+// page's size and encoded as PNG through libpng; the diagnostic TIFF of a
+// run read back into one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RgbImage {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;  // rows top to bottom, 3 bytes per pixel
+};
+
+// The image shrunk so that neither side exceeds max_side, each output pixel
+// the mean of the input pixels it covers (area averaging). Never enlarges.
+RgbImage downscaled(const RgbImage& image, int max_side);
+
+// The PNG file of the image; "" when libpng fails or the image is empty.
+std::string encode_png(const RgbImage& image);
+
+// Reads a TIFF (the diagnostic image: palette colours) into RGB; false with
+// `error` set when the file cannot be read.
+bool read_tiff_rgb(const std::string& path, RgbImage* image, std::string* error);

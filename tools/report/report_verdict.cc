@@ -1,0 +1,78 @@
+// The patches outside the limits are the ones the report names in its
+// problem lines (the parser marks them); the other specification problems
+// are recognised by the fixed openings of their lines.
+#include "report_verdict.h"
+
+#include <cstring>
+
+#include "sine/sine_report.h"
+
+static const double kPi = 3.14159265358979323846;
+
+static bool starts_with(const std::string& s, const char* prefix) {
+  return s.compare(0, strlen(prefix), prefix) == 0;
+}
+
+Verdict verdict_of(const Report& r) {
+  Verdict v;
+  for (const PatchResult& p : r.patches) {
+    if (p.beyond_nyquist) continue;
+    v.measured++;
+    if (p.out_of_spec) v.failing++;
+  }
+  if (r.spec.empty()) return v;
+  for (const std::string& line : r.problems) {
+    if (starts_with(line, "Resolution outside the ") || starts_with(line, "V & H Scales Differ") ||
+        starts_with(line, "The lin reg error for Density Patch "))
+      v.others.push_back(line);
+    if (starts_with(line, "More problems were found")) v.list_cut = true;
+  }
+  if (!limits_apply(r.printer, r.skew_avg * kPi / 180)) {
+    v.state = Verdict::kNotChecked;
+    v.reason = r.printer ? "limits are not applied to a printer assessment"
+                         : "limits are not applied above 3 degrees of skew";
+    if (!v.others.empty()) v.state = Verdict::kFail;
+    return v;
+  }
+  v.state = (v.failing > 0 || !v.others.empty()) ? Verdict::kFail : Verdict::kPass;
+  return v;
+}
+
+Crossing crossing(const Report& r, double level) {
+  Crossing c;
+  const PatchResult* previous = nullptr;
+  for (const PatchResult& p : r.patches) {
+    if (p.beyond_nyquist) continue;
+    if (p.peak <= level) {
+      if (!previous) {
+        c.state = p.peak == level ? Crossing::kAt : Crossing::kBelowFirst;
+        c.frequency = p.image_frequency;
+      } else {
+        c.state = Crossing::kAt;
+        const double t = (previous->peak - level) / (previous->peak - p.peak);
+        c.frequency = previous->image_frequency + t * (p.image_frequency - previous->image_frequency);
+      }
+      return c;
+    }
+    previous = &p;
+  }
+  return c;
+}
+
+KeyFigures key_figures(const Report& r) {
+  KeyFigures k;
+  k.mtf50 = crossing(r, 0.5);
+  k.mtf10 = crossing(r, 0.1);
+  const double nyquist = r.nyquist_frequency();
+  for (const PatchResult& p : r.patches) {
+    if (p.beyond_nyquist || (nyquist > 0 && p.image_frequency >= nyquist)) continue;
+    if (!k.has_top || p.image_frequency > k.top_frequency) {
+      k.has_top = true;
+      k.top_frequency = p.image_frequency;
+      k.top_value = p.peak;
+    }
+  }
+  // Half a cycle per pixel at the Nyquist frequency.
+  if (r.camera_scale > 0 && nyquist > 0) k.cycles_per_pixel = 0.5 / nyquist;
+  return k;
+}

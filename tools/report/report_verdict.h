@@ -1,0 +1,45 @@
+// The verdict of a report against the specification it was checked with,
+// and the figures people quote from an MTF curve.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report_model.h"
+
+struct Verdict {
+  enum State {
+    kNoCheck,     // no specification check applied
+    kNotChecked,  // a check was chosen but the limits were not applied (printer, skew)
+    kPass,
+    kFail,
+  };
+  State state = kNoCheck;
+  int measured = 0;                 // patches with a value
+  int failing = 0;                  // patches outside the limits
+  std::vector<std::string> others;  // other specification problems (resolution, scales, tone)
+  bool list_cut = false;            // the problem list overflowed: the counts are lower bounds
+  std::string reason;               // kNotChecked: why not
+};
+
+Verdict verdict_of(const Report& report);
+
+// Where the peak values first fall to a level, by linear interpolation
+// between neighbouring measured patches.
+struct Crossing {
+  enum State { kNotReached, kBelowFirst, kAt };
+  State state = kNotReached;
+  double frequency = 0;  // kAt: image frequency, cycles/mm; kBelowFirst: the lowest patch's
+};
+
+struct KeyFigures {
+  Crossing mtf50, mtf10;         // peak falls to 0.5 and to 0.1
+  bool has_top = false;          // a measured patch below the Nyquist frequency exists
+  double top_frequency = 0;      // the highest such patch (all measured ones when Nyquist is unknown)
+  double top_value = 0;          // its peak value
+  double cycles_per_pixel = 0;   // cycles/pixel per cycle/mm of image frequency; camera runs
+                                 // with a known resolution only, else 0
+};
+
+Crossing crossing(const Report& report, double level);
+KeyFigures key_figures(const Report& report);
