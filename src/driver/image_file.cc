@@ -21,79 +21,16 @@
 #include "base/report_output.h"
 #include "base/run_state.h"
 #include "image/image_opener.h"
+#include "image/pgm_header.h"
 
-namespace {
-
-constexpr unsigned kMaxImageSide = 32767;  // rows and columns are 16-bit signed later on
-constexpr long kNumberCap = 1000000000;    // header numbers stop growing here
-
-struct PgmHeader {
-  long cols = 0, rows = 0, maxval = 0;
-  long data_offset = 0;  // byte where the pixel data begin
-};
-
-}  // namespace
+// Rows and columns are 16-bit signed later on.
+constexpr unsigned kMaxImageSide = 32767;
 
 // A name whose last "." begins ".pgm" or ".PGM" is not tried as TIFF.
 static bool named_pgm(const char* name) {
   const char* last_dot = strrchr(name, '.');
   if (!last_dot) return false;
   return strstr(name, ".pgm") == last_dot || strstr(name, ".PGM") == last_dot;
-}
-
-// A header number: white space and comments (from '#' to the end of the
-// line) before it are passed over; the digits must end in white space, a
-// comment or the end of the file.
-static bool pgm_number(FILE* fp, long* value) {
-  int c;
-  while ((c = getc(fp)) != EOF) {
-    if (c == '#') {
-      while ((c = getc(fp)) != EOF && c != '\n') {
-      }
-    } else if (!isspace(c)) {
-      break;
-    }
-  }
-  if (c == EOF || !isdigit(c)) return false;
-  long v = 0;
-  for (; c != EOF && isdigit(c); c = getc(fp))
-    if (v < kNumberCap) v = v * 10 + (c - '0');
-  if (c != EOF && !isspace(c) && c != '#') return false;
-  if (c != EOF) ungetc(c, fp);
-  *value = v;
-  return true;
-}
-
-// The pixel data follow the line of the maximum gray value when nothing but
-// blanks stand after it on that line; otherwise they follow the single white
-// space character after it.
-static long pgm_data_offset(FILE* fp) {
-  const long after_maxval = ftell(fp);
-  int c = getc(fp);
-  if (c == EOF) return after_maxval;
-  long pos = after_maxval + 1;
-  if (c == '\n') return pos;
-  while ((c = getc(fp)) == ' ' || c == '\t' || c == '\r') pos++;
-  return c == '\n' ? pos + 1 : after_maxval + 1;
-}
-
-// Reads a binary PGM header: lines beginning with '#' may come first, then
-// the magic "P5", width, height and maximum gray value as white-space
-// separated numbers with comments between them. False when the file is no
-// PGM, including a header cut off or broken before its maximum gray value.
-static bool read_pgm_header(const char* name, PgmHeader* h) {
-  FILE* fp = fopen(name, "rb");
-  if (!fp) return false;
-  int c;
-  while ((c = getc(fp)) == '#') {
-    while ((c = getc(fp)) != EOF && c != '\n') {
-    }
-  }
-  const bool pgm = c == 'P' && getc(fp) == '5' && pgm_number(fp, &h->cols) &&
-                   pgm_number(fp, &h->rows) && pgm_number(fp, &h->maxval);
-  if (pgm) h->data_offset = pgm_data_offset(fp);
-  fclose(fp);
-  return pgm;
 }
 
 // An image the measurement cannot use: the reason on both outputs, status -1.
