@@ -1,0 +1,115 @@
+// Reading the stored image whole: TIFF through libtiff, PGM by its header,
+// raw by the geometry the caller gives.
+#include "image/stored_image.h"
+
+#include <sys/stat.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "image/pgm_header.h"
+
+// Rows and columns stay 16-bit signed in the measurement.
+static const unsigned kMaxSide = 32767;
+
+static bool size_ok(unsigned cols, unsigned rows) {
+  return cols >= 1 && rows >= 1 && cols <= kMaxSide && rows <= kMaxSide;
+}
+
+static bool fail(std::string* error, const std::string& path, const std::string& why) {
+  *error = path + ": " + why;
+  return false;
+}
+
+static bool read_tiff(TIFF* tif, const std::string& path, StoredImage* out, std::string* error) {
+  uint32_t w = 0, h = 0;
+  uint16_t bps = 8, spp = 1, photometric = PHOTOMETRIC_MINISBLACK, format = SAMPLEFORMAT_UINT;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  if (!size_ok(w, h)) return fail(error, path, "image size outside 1..32767 pixels");
+  if ((bps != 8 && bps != 16) || spp != 1 || format != SAMPLEFORMAT_UINT ||
+      photometric > PHOTOMETRIC_MINISBLACK)
+    return fail(error, path, "not a gray image of 8 or 16 bits per pixel");
+  if (TIFFIsTiled(tif)) return fail(error, path, "tiled TIFF; save it in strips");
+  const tmsize_t line = TIFFScanlineSize(tif);
+  if (line < (tmsize_t)w * (bps / 8)) return fail(error, path, "rows shorter than their tags say");
+  out->cols = w;
+  out->rows = h;
+  out->bits = bps;
+  out->min_is_white = photometric == PHOTOMETRIC_MINISWHITE;
+  out->gray.assign((size_t)w * h, 0);
+  std::vector<unsigned char> buf((size_t)line);
+  // Rows in order: compressed strips are decoded once, front to back.
+  for (uint32_t r = 0; r < h; ++r) {
+    if (TIFFReadScanline(tif, buf.data(), r, 0) < 0)
+      return fail(error, path, "unreadable row " + std::to_string(r));
+    uint16_t* to = &out->gray[(size_t)r * w];
+    if (bps == 8)
+      for (uint32_t c = 0; c < w; ++c) to[c] = buf[c];
+    else
+      memcpy(to, buf.data(), (size_t)w * 2);
+    if (out->min_is_white)
+      for (uint32_t c = 0; c < w; ++c) to[c] = (uint16_t)(((1u << bps) - 1) - to[c]);
+  }
+  return true;
+}
+
+// Reads rows * cols samples of `bytes` each (16-bit most significant first)
+// from offset on.
+static bool read_samples(const std::string& path, long offset, int bytes, StoredImage* out,
+                         std::string* error) {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(fopen(path.c_str(), "rb"), fclose);
+  if (!f) return fail(error, path, std::string("cannot open: ") + strerror(errno));
+  if (fseek(f.get(), offset, SEEK_SET) != 0) return fail(error, path, "shorter than its header");
+  const size_t row_bytes = (size_t)out->cols * bytes;
+  std::vector<unsigned char> buf(row_bytes);
+  out->gray.assign((size_t)out->cols * out->rows, 0);
+  for (unsigned r = 0; r < out->rows; ++r) {
+    if (fread(buf.data(), 1, row_bytes, f.get()) != row_bytes)
+      return fail(error, path, "shorter than its " + std::to_string(out->rows) + " rows");
+    uint16_t* to = &out->gray[(size_t)r * out->cols];
+    for (unsigned c = 0; c < out->cols; ++c)
+      to[c] = bytes == 1 ? buf[c] : (uint16_t)(buf[2 * c] << 8 | buf[2 * c + 1]);
+  }
+  return true;
+}
+
+static bool named_pgm(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  return dot != std::string::npos &&
+         (path.compare(dot, 4, ".pgm") == 0 || path.compare(dot, 4, ".PGM") == 0);
+}
+
+bool read_stored_image(const std::string& path, const RawGeometry* raw, StoredImage* out,
+                       std::string* error) {
+  *out = StoredImage();
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return fail(error, path, strerror(errno));
+  if (S_ISDIR(st.st_mode)) return fail(error, path, "is a folder");
+  if (raw) {
+    if (!size_ok(raw->cols, raw->rows)) return fail(error, path, "raw size outside 1..32767 pixels");
+    out->cols = raw->cols;
+    out->rows = raw->rows;
+    return read_samples(path, (long)raw->header, 1, out, error);
+  }
+  if (!named_pgm(path)) {
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "rm"), TIFFClose);
+    if (tif) return read_tiff(tif.get(), path, out, error);
+  }
+  PgmHeader h;
+  if (!read_pgm_header(path.c_str(), &h))
+    return fail(error, path, "neither TIFF nor PGM (give a raw image's geometry with --raw)");
+  if (!size_ok((unsigned)h.cols, (unsigned)h.rows) || h.cols > (long)kMaxSide ||
+      h.rows > (long)kMaxSide || h.maxval < 1 || h.maxval > 65535)
+    return fail(error, path, "PGM size or maximum gray value out of range");
+  out->cols = (unsigned)h.cols;
+  out->rows = (unsigned)h.rows;
+  out->bits = h.maxval > 255 ? 16 : 8;
+  return read_samples(path, h.data_offset, out->bits / 8, out, error);
+}
