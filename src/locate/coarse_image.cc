@@ -1,0 +1,99 @@
+// Block reduction, level scaling and connected regions of the coarse image.
+#include "locate/coarse_image.h"
+
+#include <algorithm>
+#include <cmath>
+
+double CoarseImage::at(double c, double r) const {
+  if (!(c >= 0 && r >= 0 && c <= cols - 1 && r <= rows - 1)) return -1;
+  const int c0 = std::min((int)c, cols - 2 < 0 ? 0 : cols - 2),
+            r0 = std::min((int)r, rows - 2 < 0 ? 0 : rows - 2);
+  const int c1 = std::min(c0 + 1, cols - 1), r1 = std::min(r0 + 1, rows - 1);
+  const double fc = c - c0, fr = r - r0;
+  const float* p = v.data();
+  return (1 - fr) * ((1 - fc) * p[r0 * cols + c0] + fc * p[r0 * cols + c1]) +
+         fr * ((1 - fc) * p[r1 * cols + c0] + fc * p[r1 * cols + c1]);
+}
+
+static float percentile(std::vector<float> values, double q) {
+  const size_t i = (size_t)(q * (values.size() - 1));
+  std::nth_element(values.begin(), values.begin() + i, values.end());
+  return values[i];
+}
+
+CoarseImage reduce_image(const StoredImage& img) {
+  CoarseImage out;
+  const unsigned longer = std::max(img.cols, img.rows);
+  out.k = std::max(1u, (longer + 999) / 1000);
+  out.cols = (int)std::max(1u, img.cols / out.k);
+  out.rows = (int)std::max(1u, img.rows / out.k);
+  const int k = out.k;
+  out.v.assign((size_t)out.cols * out.rows, 0.f);
+  std::vector<double> sum((size_t)out.cols);
+  for (int br = 0; br < out.rows; ++br) {
+    std::fill(sum.begin(), sum.end(), 0.0);
+    for (int r = br * k; r < br * k + k && r < (int)img.rows; ++r) {
+      const uint16_t* row = &img.gray[(size_t)r * img.cols];
+      for (int bc = 0; bc < out.cols; ++bc) {
+        unsigned s = 0;
+        for (int c = bc * k; c < bc * k + k; ++c) s += row[c];
+        sum[bc] += s;
+      }
+    }
+    for (int bc = 0; bc < out.cols; ++bc) out.v[(size_t)br * out.cols + bc] = (float)(sum[bc] / (k * k));
+  }
+  const float lo = percentile(out.v, 0.01), mid = percentile(out.v, 0.5),
+              hi = percentile(out.v, 0.99);
+  float dark = lo, paper = mid;
+  if (mid - lo < hi - mid) {
+    out.flipped = true;
+    dark = hi;
+  }
+  const float span = paper - dark;
+  if (!(std::fabs(span) > 0)) return out;  // a flat image: no blobs below any threshold
+  for (float& x : out.v) x = (x - dark) / span;
+  return out;
+}
+
+std::vector<Blob> dark_blobs(const CoarseImage& img, float threshold) {
+  std::vector<Blob> blobs;
+  std::vector<char> seen(img.v.size(), 0);
+  std::vector<int> stack;
+  for (int start = 0; start < (int)img.v.size(); ++start) {
+    if (seen[start] || !(img.v[start] < threshold)) continue;
+    Blob b;
+    b.x0 = b.x1 = start % img.cols;
+    b.y0 = b.y1 = start / img.cols;
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    stack.assign(1, start);
+    seen[start] = 1;
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      const int x = i % img.cols, y = i / img.cols;
+      ++b.n;
+      sx += x, sy += y, sxx += (double)x * x, syy += (double)y * y, sxy += (double)x * y;
+      b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+      b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+      const int nb[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+      for (const auto& q : nb) {
+        if (q[0] < 0 || q[1] < 0 || q[0] >= img.cols || q[1] >= img.rows) {
+          b.border = true;
+          continue;
+        }
+        const int j = q[1] * img.cols + q[0];
+        if (!seen[j] && img.v[j] < threshold) {
+          seen[j] = 1;
+          stack.push_back(j);
+        }
+      }
+    }
+    b.cx = sx / b.n;
+    b.cy = sy / b.n;
+    b.sxx = sxx / b.n - b.cx * b.cx;
+    b.syy = syy / b.n - b.cy * b.cy;
+    b.sxy = sxy / b.n - b.cx * b.cy;
+    blobs.push_back(b);
+  }
+  return blobs;
+}

@@ -1,0 +1,171 @@
+// Edge crossings by the gray-value sum across the edge, and line fits.
+#include "locate/edge_lines.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Beyond this distance from an edge (mm) its blur has died out at the
+// sharpness of the scans measured (blur sigma up to 0.1 mm).
+static const double kRampMm = 0.4;
+
+GrayView plain_view(const StoredImage& img, bool flipped) {
+  GrayView v;
+  v.img = &img;
+  const unsigned top = (1u << img.bits) - 1;
+  v.value.resize(top + 1);
+  for (unsigned g = 0; g <= top; ++g) v.value[g] = flipped ? top - g : g;
+  return v;
+}
+
+bool linearised_view(const StoredImage& img, std::vector<std::pair<double, double>> points,
+                     GrayView* view) {
+  std::sort(points.begin(), points.end());
+  const bool rising = points.size() >= 2 && points.back().second >= points.front().second;
+  // Running extreme: a patch read out of order does not fold the table back.
+  for (size_t i = 1; i < points.size(); ++i)
+    points[i].second = rising ? std::max(points[i].second, points[i - 1].second)
+                              : std::min(points[i].second, points[i - 1].second);
+  if (points.size() < 2 || !(points.back().first > points.front().first)) return false;
+  view->img = &img;
+  const unsigned top = (1u << img.bits) - 1;
+  view->value.resize(top + 1);
+  size_t j = 0;
+  for (unsigned g = 0; g <= top; ++g) {
+    while (j + 2 < points.size() && points[j + 1].first < g) ++j;
+    const auto& a = points[j];
+    const auto& b = points[j + 1];
+    // Inner segments are interpolated, the end ones carried on beyond.
+    double t = b.first > a.first ? (g - a.first) / (b.first - a.first) : 0;
+    if (j > 0) t = std::max(0.0, t);
+    if (j + 2 < points.size()) t = std::min(1.0, t);
+    view->value[g] = a.second + t * (b.second - a.second);
+  }
+  return true;
+}
+
+namespace {
+
+// One scan row or column through the run: where the predicted crossing lies
+// and the window [lo, hi] that holds the whole ramp.
+struct Window {
+  int line;    // row (edges running down) or column
+  int lo, hi;  // along the line, inclusive
+};
+
+}  // namespace
+
+void edge_points(const GrayView& img, const Affine& T, const EdgeRun& run,
+                 std::vector<EdgePoint>* points) {
+  double c0, r0, c1, r1;
+  T.apply(run.x0, run.y0, &c0, &r0);
+  T.apply(run.x1, run.y1, &c1, &r1);
+  const bool down = std::fabs(r1 - r0) >= std::fabs(c1 - c0);
+  // Normal depth (mm) gained by one pixel step along the scan line across.
+  double ux, uy;
+  T.inverse_step(down ? 1 : 0, down ? 0 : 1, &ux, &uy);
+  const double g = run.nx * ux + run.ny * uy;
+  if (std::fabs(g) < 1e-9) return;
+  const double per_px = std::fabs(g);
+  const double ext_dark = std::min(run.dark_depth / 2 / per_px, kRampMm / per_px + 2);
+  const double ext_paper = std::min(run.paper_depth / 2 / per_px, kRampMm / per_px + 2);
+  if (ext_dark < 2 || ext_paper < 2) return;
+  const bool dark_up = g > 0;  // the dark side lies toward larger positions along the line
+  const long cols = img.img->cols, rows = img.img->rows;
+  const long length = down ? cols : rows, lines = down ? rows : cols;
+  auto value = [&](int line, int pos) {
+    return down ? img.at((unsigned)pos, (unsigned)line) : img.at((unsigned)line, (unsigned)pos);
+  };
+
+  const double a0 = down ? r0 : c0, a1 = down ? r1 : c1;  // along the edge
+  const double b0 = down ? c0 : r0, b1 = down ? c1 : r1;  // across
+  std::vector<Window> windows;
+  for (long l = (long)std::ceil(std::min(a0, a1)); l <= (long)std::floor(std::max(a0, a1)); ++l) {
+    if (l < 0 || l >= lines) continue;
+    const double at = b0 + (l - a0) * (b1 - b0) / (a1 - a0);
+    Window w;
+    w.line = (int)l;
+    w.lo = (int)std::lround(at - (dark_up ? ext_paper : ext_dark));
+    w.hi = (int)std::lround(at + (dark_up ? ext_dark : ext_paper));
+    if (w.lo < 0 || w.hi >= length) continue;
+    windows.push_back(w);
+  }
+  if (windows.empty()) return;
+  // Levels of the run: the two ends of every window.
+  double dark = 0, paper = 0;
+  for (const Window& w : windows) {
+    dark += value(w.line, dark_up ? w.hi : w.lo);
+    paper += value(w.line, dark_up ? w.lo : w.hi);
+  }
+  dark /= windows.size();
+  paper /= windows.size();
+  if (!(paper - dark > 0)) return;
+  for (const Window& w : windows) {
+    double sum = 0;
+    for (int p = w.lo; p <= w.hi; ++p) sum += (value(w.line, p) - dark) / (paper - dark);
+    // Paper below the edge: the paper covers [lo - 0.5, edge]; above it,
+    // [edge, hi + 0.5].
+    const double edge = dark_up ? w.lo - 0.5 + sum : w.hi + 0.5 - sum;
+    points->push_back(down ? EdgePoint{edge, (double)w.line} : EdgePoint{(double)w.line, edge});
+  }
+}
+
+// Fit of v = alpha + beta u over the points still marked.
+static void fit_once(const std::vector<EdgePoint>& pts, const std::vector<char>& keep, bool down,
+                     double* alpha, double* beta, double* rms, int* n) {
+  double su = 0, sv = 0, suu = 0, suv = 0;
+  int m = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    if (!keep[i]) continue;
+    const double u = down ? pts[i].row : pts[i].col, v = down ? pts[i].col : pts[i].row;
+    su += u, sv += v, suu += u * u, suv += u * v, ++m;
+  }
+  *n = m;
+  const double d = m * suu - su * su;
+  *beta = d > 0 ? (m * suv - su * sv) / d : 0;
+  *alpha = m > 0 ? (sv - *beta * su) / m : 0;
+  double ss = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    if (!keep[i]) continue;
+    const double u = down ? pts[i].row : pts[i].col, v = down ? pts[i].col : pts[i].row;
+    const double e = v - *alpha - *beta * u;
+    ss += e * e;
+  }
+  // Distance from the line, not offset along the scan line.
+  *rms = m > 0 ? std::sqrt(ss / m / (1 + *beta * *beta)) : 0;
+}
+
+bool fit_edge_line(const std::vector<EdgePoint>& points, bool down, EdgeLine* line) {
+  if (points.size() < 5) return false;
+  std::vector<char> keep(points.size(), 1);
+  double alpha, beta, rms;
+  int n;
+  fit_once(points, keep, down, &alpha, &beta, &rms, &n);
+  const double limit = std::max(3 * rms, 0.5) * std::sqrt(1 + beta * beta);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const double u = down ? points[i].row : points[i].col, v = down ? points[i].col : points[i].row;
+    keep[i] = std::fabs(v - alpha - beta * u) <= limit;
+  }
+  fit_once(points, keep, down, &alpha, &beta, &rms, &n);
+  if (n < 5) return false;
+  const double norm = std::sqrt(1 + beta * beta);
+  double u0 = 0;
+  for (size_t i = 0; i < points.size(); ++i)
+    if (keep[i]) u0 += down ? points[i].row : points[i].col;
+  u0 /= n;
+  line->col = down ? alpha + beta * u0 : u0;
+  line->row = down ? u0 : alpha + beta * u0;
+  line->dc = down ? beta / norm : 1 / norm;
+  line->dr = down ? 1 / norm : beta / norm;
+  line->rms = rms;
+  line->n = n;
+  return true;
+}
+
+bool intersect_lines(const EdgeLine& a, const EdgeLine& b, double* col, double* row) {
+  const double d = a.dc * b.dr - a.dr * b.dc;
+  if (std::fabs(d) < 1e-6) return false;
+  const double t = ((b.col - a.col) * b.dr - (b.row - a.row) * b.dc) / d;
+  *col = a.col + t * a.dc;
+  *row = a.row + t * a.dr;
+  return true;
+}

@@ -1,0 +1,332 @@
+// The location pipeline: dark corner patches in a reduced scan give the
+// hypotheses of where the target lies and how it is turned; the density
+// patches the data file predicts decide among them; the patch edges, fitted
+// as lines at full resolution, give the corners.
+#include "locate/locate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "locate/affine.h"
+#include "locate/coarse_image.h"
+#include "locate/edge_lines.h"
+#include "locate/target_model.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+const double kMmPerInch = 25.4;
+
+// Below this scaled gray a block counts as dark: well under the sine
+// patches' mean, well over the corner patches.
+const float kDarkThreshold = 0.4f;
+// Lowest agreement (correlation of density and gray) that counts as the target.
+const double kMinAgreement = 0.9;
+
+struct Point {
+  double col, row;
+};
+
+double centre_x(const ModelPatch& p) { return p.x + p.w / 2; }
+double centre_y(const ModelPatch& p) { return p.y + p.h / 2; }
+
+// Ranks of the values, ties sharing their mean rank.
+std::vector<double> ranks(const std::vector<double>& v) {
+  std::vector<size_t> order(v.size());
+  for (size_t i = 0; i < v.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return v[a] < v[b]; });
+  std::vector<double> r(v.size());
+  for (size_t i = 0; i < order.size();) {
+    size_t j = i;
+    while (j + 1 < order.size() && v[order[j + 1]] == v[order[i]]) ++j;
+    for (size_t k = i; k <= j; ++k) r[order[k]] = (i + j) / 2.0;
+    i = j + 1;
+  }
+  return r;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const size_t n = a.size();
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < n; ++i) ma += a[i] / n, mb += b[i] / n;
+  double sab = 0, saa = 0, sbb = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sab += (a[i] - ma) * (b[i] - mb);
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+  }
+  return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : -1;
+}
+
+// Rank correlation between the reflectance the data file gives each density
+// and corner patch and the mean gray the coarse image shows over its inner
+// part: whatever the tone curve, gray rises with reflectance. -2 when a
+// patch falls outside the image.
+double density_agreement(const TargetModel& m, const CoarseImage& ci, const Affine& T) {
+  std::vector<double> want, seen;
+  for (const ModelPatch& p : m.patches) {
+    if ((p.kind != 'c' && p.kind != 'd') || p.w <= 0 || p.h <= 0) continue;
+    double sum = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        double col, row;
+        T.apply(p.x + p.w * (0.2 + 0.2 * i), p.y + p.h * (0.2 + 0.2 * j), &col, &row);
+        const double v = ci.at(ci.from_scan(col), ci.from_scan(row));
+        if (v < -0.5) return -2;
+        sum += v;
+      }
+    want.push_back(-p.density);
+    seen.push_back(sum / 16);
+  }
+  if (want.size() < 3) return -2;
+  return correlation(ranks(want), ranks(seen));
+}
+
+// Points (gray, reflectance) of the density patches: the mean stored gray
+// over the inner part of each, placed by T.
+std::vector<std::pair<double, double>> density_points(const TargetModel& m, const StoredImage& img,
+                                                      const Affine& T) {
+  std::vector<std::pair<double, double>> pts;
+  for (const ModelPatch& p : m.patches) {
+    if (p.kind != 'd' || p.w <= 0 || p.h <= 0) continue;
+    double sum = 0;
+    int n = 0;
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 8; ++j) {
+        double col, row;
+        T.apply(p.x + p.w * (0.2 + 0.6 * i / 7), p.y + p.h * (0.2 + 0.6 * j / 7), &col, &row);
+        const long c = std::lround(col), r = std::lround(row);
+        if (c < 0 || r < 0 || c >= (long)img.cols || r >= (long)img.rows) continue;
+        sum += img.at((unsigned)c, (unsigned)r);
+        ++n;
+      }
+    if (n) pts.push_back({sum / n, std::pow(10.0, -p.density)});
+  }
+  return pts;
+}
+
+// A dark blob shaped like a filled square or oblong: for a filled rectangle
+// the area is 12 sqrt(det) of its second moments.
+bool filled_block(const Blob& b) {
+  if (b.n < 12 || b.border) return false;
+  const double det = b.sxx * b.syy - b.sxy * b.sxy;
+  if (!(det > 0)) return false;
+  const double fill = b.n / (12 * std::sqrt(det));
+  const double tr = b.sxx + b.syy, disc = std::sqrt(std::max(0.0, tr * tr / 4 - det));
+  const double aspect = std::sqrt((tr / 2 + disc) / std::max(1e-9, tr / 2 - disc));
+  return fill > 0.8 && fill < 1.25 && aspect < 2.5;
+}
+
+struct Search {
+  bool found = false;
+  bool cut = false;  // a hypothesis was left out because the target leaves the image
+  double agreement = -2;
+  Affine T;  // target mm to scan pixels
+};
+
+// Every four similar blocks on the corners of a parallelogram whose size
+// fits the corner patches, under each of the four turns.
+Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
+  Search best;
+  std::vector<Blob> blobs;
+  for (const Blob& b : dark_blobs(ci, kDarkThreshold))
+    if (filled_block(b)) blobs.push_back(b);
+  std::sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.n > b.n; });
+  if (blobs.size() > 200) blobs.resize(200);
+  double mm[4][2];
+  double corner_area = 0;
+  for (int k = 0; k < 4; ++k) {
+    const ModelPatch& p = m.patches[m.corner[k]];
+    mm[k][0] = centre_x(p);
+    mm[k][1] = centre_y(p);
+    corner_area += p.w * p.h / 4;
+  }
+  const double span_mm = std::sqrt(std::hypot(mm[1][0] - mm[0][0], mm[1][1] - mm[0][1]) *
+                                   std::hypot(mm[3][0] - mm[0][0], mm[3][1] - mm[0][1]));
+  if (!(span_mm > 0) || !(corner_area > 0)) return best;
+  const double size_ratio = std::sqrt(corner_area) / span_mm;
+  const size_t n = blobs.size();
+  std::vector<std::vector<size_t>> seen_sets;
+  for (size_t b = 0; b < n; ++b)
+    for (size_t a = 0; a < n; ++a) {
+      if (a == b || blobs[a].n > 1.5 * blobs[b].n || blobs[b].n > 1.5 * blobs[a].n) continue;
+      for (size_t c = a + 1; c < n; ++c) {
+        if (c == b || blobs[c].n > 1.5 * blobs[b].n || blobs[b].n > 1.5 * blobs[c].n) continue;
+        const double dx = blobs[a].cx + blobs[c].cx - blobs[b].cx,
+                     dy = blobs[a].cy + blobs[c].cy - blobs[b].cy;
+        const double side = std::sqrt((double)blobs[b].n);
+        size_t e = n;
+        for (size_t i = 0; i < n && e == n; ++i)
+          if (i != a && i != b && i != c && std::hypot(blobs[i].cx - dx, blobs[i].cy - dy) < 0.2 * side + 1.5)
+            e = i;
+        if (e == n) continue;
+        const double span = std::sqrt(std::hypot(blobs[a].cx - blobs[b].cx, blobs[a].cy - blobs[b].cy) *
+                                      std::hypot(blobs[c].cx - blobs[b].cx, blobs[c].cy - blobs[b].cy));
+        const double mean_n = (blobs[a].n + blobs[b].n + blobs[c].n + blobs[e].n) / 4.0;
+        const double r = std::sqrt(mean_n) / span / size_ratio;
+        if (r < 0.75 || r > 1.33) continue;
+        std::vector<size_t> set = {a, b, c, e};
+        std::sort(set.begin(), set.end());
+        if (std::find(seen_sets.begin(), seen_sets.end(), set) != seen_sets.end()) continue;
+        seen_sets.push_back(set);
+        // The four centres clockwise on the screen (rows grow downward).
+        double mx = 0, my = 0;
+        for (size_t i : set) mx += blobs[i].cx / 4, my += blobs[i].cy / 4;
+        std::sort(set.begin(), set.end(), [&](size_t p, size_t q) {
+          return std::atan2(blobs[p].cy - my, blobs[p].cx - mx) <
+                 std::atan2(blobs[q].cy - my, blobs[q].cx - mx);
+        });
+        for (int turn = 0; turn < 4; ++turn) {
+          double px[4][2];
+          for (int k = 0; k < 4; ++k) {
+            const Blob& q = blobs[set[(k + turn) % 4]];
+            px[k][0] = ci.to_scan(q.cx);
+            px[k][1] = ci.to_scan(q.cy);
+          }
+          Affine T;
+          if (!fit_affine(mm, px, 4, &T)) continue;
+          const double ph = std::hypot(T.a[1], T.a[4]) * kMmPerInch,
+                       pv = std::hypot(T.a[2], T.a[5]) * kMmPerInch;
+          if (ph < 100 || pv < 100 || ph > 10000 || pv > 10000 || ph > 2 * pv || pv > 2 * ph)
+            continue;
+          const double agreement = density_agreement(m, ci, T);
+          if (agreement < -1.5) best.cut = true;
+          if (agreement > best.agreement) {
+            best.agreement = agreement;
+            best.T = T;
+          }
+        }
+      }
+    }
+  best.found = best.agreement >= kMinAgreement;
+  return best;
+}
+
+// Paper (mm, at most `cap`) beside an edge of patch `self`: from the edge at
+// `at` along x (vertical edge, spanning [s0, s1] in y) or along y, in
+// direction dir, to the next patch.
+double clearance(const TargetModel& m, size_t self, bool vertical, double at, double s0, double s1,
+                 int dir, double cap) {
+  double d = cap;
+  for (size_t j = 0; j < m.patches.size(); ++j) {
+    const ModelPatch& p = m.patches[j];
+    if (j == self || p.w <= 0 || p.h <= 0) continue;
+    const double lo = vertical ? p.y : p.x, hi = vertical ? p.y + p.h : p.x + p.w;
+    if (hi <= s0 || lo >= s1) continue;
+    const double near = vertical ? (dir > 0 ? p.x : p.x + p.w) : (dir > 0 ? p.y : p.y + p.h);
+    const double gap = dir * (near - at);
+    if (gap >= -1e-9) d = std::min(d, std::max(0.0, gap));
+  }
+  return d;
+}
+
+struct FittedCorners {
+  Point inner[4];  // per corner patch, UL, UR, LR, LL of the target
+  double residual = 0;
+};
+
+// The two inner edges of every corner patch, fitted under T.
+bool fit_inner_corners(const TargetModel& m, const GrayView& view, const Affine& T,
+                       FittedCorners* out) {
+  double ss = 0;
+  int count = 0;
+  for (int k = 0; k < 4; ++k) {
+    const size_t idx = (size_t)m.corner[k];
+    const ModelPatch& p = m.patches[idx];
+    const bool right = k == 0 || k == 3, below = k == 0 || k == 1;  // inner edges of patch k
+    const double ix = p.x + (right ? p.w : 0), iy = p.y + (below ? p.h : 0);
+    EdgeRun v{ix, p.y + 0.15 * p.h, ix, p.y + 0.85 * p.h, right ? -1.0 : 1.0, 0, p.w, 0};
+    v.paper_depth = clearance(m, idx, true, ix, p.y, p.y + p.h, right ? 1 : -1, 4.0);
+    EdgeRun h{p.x + 0.15 * p.w, iy, p.x + 0.85 * p.w, iy, 0, below ? -1.0 : 1.0, p.h, 0};
+    h.paper_depth = clearance(m, idx, false, iy, p.x, p.x + p.w, below ? 1 : -1, 4.0);
+    EdgeLine lines[2];
+    const EdgeRun* runs[2] = {&v, &h};
+    for (int e = 0; e < 2; ++e) {
+      std::vector<EdgePoint> pts;
+      edge_points(view, T, *runs[e], &pts);
+      double c0, r0, c1, r1;
+      T.apply(runs[e]->x0, runs[e]->y0, &c0, &r0);
+      T.apply(runs[e]->x1, runs[e]->y1, &c1, &r1);
+      if (!fit_edge_line(pts, std::fabs(r1 - r0) >= std::fabs(c1 - c0), &lines[e])) return false;
+      ss += lines[e].rms * lines[e].rms * lines[e].n;
+      count += lines[e].n;
+    }
+    if (!intersect_lines(lines[0], lines[1], &out->inner[k].col, &out->inner[k].row)) return false;
+  }
+  out->residual = count ? std::sqrt(ss / count) : 0;
+  return true;
+}
+
+// The map through the fitted inner corners.
+bool map_through(const TargetModel& m, const FittedCorners& f, Affine* T) {
+  double mm[4][2], px[4][2];
+  for (int k = 0; k < 4; ++k) {
+    const ModelPatch& p = m.patches[m.corner[k]];
+    mm[k][0] = p.x + (k == 0 || k == 3 ? p.w : 0);
+    mm[k][1] = p.y + (k == 0 || k == 1 ? p.h : 0);
+    px[k][0] = f.inner[k].col;
+    px[k][1] = f.inner[k].row;
+  }
+  return fit_affine(mm, px, 4, T);
+}
+
+// Fills the scan-placed corners, the direction and the figures of the map.
+void describe(const Point pts[4], const Affine& T, TargetLocation* out) {
+  int ul = 0, ur = 0, ll = 0, lr = 0;
+  for (int k = 1; k < 4; ++k) {
+    if (pts[k].col + pts[k].row < pts[ul].col + pts[ul].row) ul = k;
+    if (pts[k].col + pts[k].row > pts[lr].col + pts[lr].row) lr = k;
+    if (pts[k].row - pts[k].col < pts[ur].row - pts[ur].col) ur = k;
+    if (pts[k].row - pts[k].col > pts[ll].row - pts[ll].col) ll = k;
+  }
+  const Point* from[4] = {&pts[ul], &pts[ur], &pts[ll], &pts[lr]};
+  double* to[4] = {out->ul, out->ur, out->ll, out->lr};
+  for (int i = 0; i < 4; ++i) to[i][0] = from[i]->col, to[i][1] = from[i]->row;
+  out->direction = std::fabs(T.a[1]) >= std::fabs(T.a[4]) ? 'H' : 'V';
+  out->ppi_h = std::hypot(T.a[1], T.a[4]) * kMmPerInch;
+  out->ppi_v = std::hypot(T.a[2], T.a[5]) * kMmPerInch;
+  const double angle = std::atan2(T.a[4], T.a[1]) * 180 / kPi;
+  out->skew_deg = angle - 90 * std::round(angle / 90);
+}
+
+}  // namespace
+
+bool locate_target(const std::string& image, const std::string& datafile, const RawGeometry* raw,
+                   TargetLocation* out, std::string* error) {
+  TargetModel model;
+  if (!read_target_model(datafile, &model, error)) return false;
+  StoredImage img;
+  if (!read_stored_image(image, raw, &img, error)) return false;
+  const CoarseImage ci = reduce_image(img);
+  *out = TargetLocation();
+  out->bar = model.bar;
+  out->inverted = ci.flipped;
+  if (model.bar) {
+    *error = image + ": bar targets are not located yet";
+    return false;
+  }
+  const Search s = find_sine_target(model, ci);
+  if (!s.found) {
+    *error = image + (s.cut ? ": the sine target of " + datafile + " is cut by the image edge"
+                            : ": no sine target of " + datafile +
+                                  " found (no four corner patches with its density patches)");
+    return false;
+  }
+  Affine T = s.T;
+  GrayView view;
+  if (!linearised_view(img, density_points(model, img, T), &view)) view = plain_view(img, ci.flipped);
+  FittedCorners f;
+  // The first pass starts from the blob centres; the second from the map
+  // through the first pass's corners.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (!fit_inner_corners(model, view, T, &f) || !map_through(model, f, &T)) {
+      *error = image + ": the corner patch edges of the sine target could not be fitted";
+      return false;
+    }
+  }
+  describe(f.inner, T, out);
+  out->rotation = 0;
+  out->residual_px = f.residual;
+  return true;
+}

@@ -1,0 +1,105 @@
+// The target model from the measurement's data file reader. The reader
+// writes its notes to the report and ends the process on a file it refuses;
+// here its output is silenced and such an end turned into one line and
+// status 2.
+#include "locate/target_model.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/run_state.h"
+#include "target/target_data.h"
+
+namespace {
+
+// Standard error as it was before the reader's output was silenced, and the
+// file being read; set while the reader runs.
+int g_saved_stderr = -1;
+std::string g_reading;
+
+void refused_data_file() {
+  if (g_saved_stderr < 0) return;
+  dprintf(g_saved_stderr, "%s: not a target data file the measurement accepts\n",
+          g_reading.c_str());
+  _exit(2);
+}
+
+// Points standard output and error at /dev/null until the object ends.
+class Silenced {
+ public:
+  Silenced() {
+    fflush(stdout);
+    fflush(stderr);
+    saved_out_ = dup(1);
+    g_saved_stderr = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+      close(null);
+    }
+  }
+  ~Silenced() {
+    fflush(stdout);
+    fflush(stderr);
+    if (saved_out_ >= 0) dup2(saved_out_, 1), close(saved_out_);
+    if (g_saved_stderr >= 0) dup2(g_saved_stderr, 2), close(g_saved_stderr);
+    g_saved_stderr = -1;
+  }
+
+ private:
+  int saved_out_ = -1;
+};
+
+}  // namespace
+
+bool read_target_model(const std::string& path, TargetModel* out, std::string* error) {
+  FILE* probe = fopen(path.c_str(), "r");
+  if (!probe) {
+    *error = path + ": " + strerror(errno);
+    return false;
+  }
+  fclose(probe);
+  static const bool registered = atexit(refused_data_file) == 0;
+  (void)registered;
+  g_reading = path;
+  unsigned white = 0, black = 0, lowfreq = 0;
+  int ok;
+  {
+    Silenced quiet;
+    ok = get_target_data(path.c_str(), &white, &black, &lowfreq);
+  }
+  if (!ok) {
+    *error = path + ": cannot be read as a target data file";
+    return false;
+  }
+  *out = TargetModel();
+  out->bar = rs.g_bartarget == 1;
+  out->width = rs.g_target_width_in_mm;
+  out->height = rs.g_target_height_in_mm;
+  for (unsigned i = 0; i < rs.g_number_of_patches; ++i) {
+    const TargetPatch& p = rs.g_test_pattern[i];
+    ModelPatch m;
+    m.kind = p.kind == 1 ? (p.corner ? 'c' : 'd') : out->bar ? 'b' : 's';
+    m.x = p.x;
+    m.y = p.y;
+    m.w = p.width;
+    m.h = p.height;
+    m.density = p.kind == 1 ? p.density : 0;
+    m.frequency = p.kind == 1 ? 0 : p.frequency;
+    out->patches.push_back(m);
+  }
+  for (int k = 0; k < 4; ++k) {
+    out->corner[k] = rs.g_test_pattern_corner[k];
+    if (!out->bar) out->patches[out->corner[k]].kind = 'c';
+  }
+  free(rs.g_test_pattern);
+  rs.g_test_pattern = nullptr;
+  rs.g_number_of_patches = 0;
+  return true;
+}

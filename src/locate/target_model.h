@@ -1,0 +1,26 @@
+// The target as a model for the location: every patch's place and size in
+// target millimetres, as the target data file gives them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ModelPatch {
+  char kind;          // 'c' corner, 'd' density, 's' sine, 'b' bar pattern
+  double x, y, w, h;  // mm, target frame (origin at the upper-left outer corner, y down)
+  double density;     // corner and density patches, else 0
+  double frequency;   // sine and bar patches, cycles/mm, else 0
+};
+
+struct TargetModel {
+  bool bar = false;               // bar target (else sine)
+  double width = 0, height = 0;   // mm
+  std::vector<ModelPatch> patches;
+  int corner[4] = {0, 0, 0, 0};   // sine targets: corner patch indices, UL, UR, LR, LL
+};
+
+// Reads the data file through the measurement's own reader (its report lines
+// silenced). False with *error set to one line when the file cannot be read.
+// A file the reader refuses ends the process with status 2 after one line on
+// standard error. Leaves the run state's patch table empty.
+bool read_target_model(const std::string& path, TargetModel* out, std::string* error);
