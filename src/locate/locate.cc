@@ -62,24 +62,31 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b) {
 // Rank correlation between the reflectance the data file gives each density
 // and corner patch and the mean gray the coarse image shows over its inner
 // part: whatever the tone curve, gray rises with reflectance. -2 when a
-// patch falls outside the image.
-double density_agreement(const TargetModel& m, const CoarseImage& ci, const Affine& T) {
+// patch falls outside the image, unless `partial`: then the patches inside
+// are compared (at least six).
+double density_agreement(const TargetModel& m, const CoarseImage& ci, const Affine& T,
+                         bool partial = false) {
   std::vector<double> want, seen;
   for (const ModelPatch& p : m.patches) {
     if ((p.kind != 'c' && p.kind != 'd') || p.w <= 0 || p.h <= 0) continue;
     double sum = 0;
+    bool inside = true;
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j) {
         double col, row;
         T.apply(p.x + p.w * (0.2 + 0.2 * i), p.y + p.h * (0.2 + 0.2 * j), &col, &row);
         const double v = ci.at(ci.from_scan(col), ci.from_scan(row));
-        if (v < -0.5) return -2;
+        inside = inside && v > -0.5;
         sum += v;
       }
+    if (!inside) {
+      if (!partial) return -2;
+      continue;
+    }
     want.push_back(-p.density);
     seen.push_back(sum / 16);
   }
-  if (want.size() < 3) return -2;
+  if (want.size() < (partial ? 6u : 3u)) return -2;
   return correlation(ranks(want), ranks(seen));
 }
 
@@ -118,9 +125,37 @@ bool filled_block(const Blob& b) {
   return fill > 0.8 && fill < 1.25 && aspect < 2.5;
 }
 
+// Three corner patches whose fourth would lie at or beyond the image edge,
+// in a target whose density patches inside the image agree: a target cut
+// by the edge. b is the corner between a and c.
+bool cut_target(const TargetModel& m, const CoarseImage& ci, const double mm[4][2], const Blob& a,
+                const Blob& b, const Blob& c) {
+  const double dx = a.cx + c.cx - b.cx, dy = a.cy + c.cy - b.cy;
+  const double side = std::sqrt((double)b.n);
+  if (dx > side && dy > side && dx < ci.cols - 1 - side && dy < ci.rows - 1 - side) return false;
+  const Blob* q[3] = {&a, &b, &c};
+  for (int turn = 0; turn < 4; ++turn)
+    for (int flip = 0; flip < 2; ++flip) {
+      // Corners k, k+1, k+2 (or the reverse) of the target on a, b, c.
+      double from[3][2], to[3][2];
+      for (int i = 0; i < 3; ++i) {
+        const int k = flip ? (turn + 2 - i + 4) % 4 : (turn + i) % 4;
+        from[i][0] = mm[k][0];
+        from[i][1] = mm[k][1];
+        to[i][0] = ci.to_scan(q[i]->cx);
+        to[i][1] = ci.to_scan(q[i]->cy);
+      }
+      Affine T;
+      if (fit_affine(from, to, 3, &T) && T.det() > 0 &&
+          density_agreement(m, ci, T, true) >= kMinAgreement)
+        return true;
+    }
+  return false;
+}
+
 struct Search {
   bool found = false;
-  bool cut = false;  // a hypothesis was left out because the target leaves the image
+  bool cut = false;  // three corner patches of a target that leaves the image
   double agreement = -2;
   Affine T;  // target mm to scan pixels
 };
@@ -160,12 +195,16 @@ Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
         for (size_t i = 0; i < n && e == n; ++i)
           if (i != a && i != b && i != c && std::hypot(blobs[i].cx - dx, blobs[i].cy - dy) < 0.2 * side + 1.5)
             e = i;
-        if (e == n) continue;
         const double span = std::sqrt(std::hypot(blobs[a].cx - blobs[b].cx, blobs[a].cy - blobs[b].cy) *
                                       std::hypot(blobs[c].cx - blobs[b].cx, blobs[c].cy - blobs[b].cy));
-        const double mean_n = (blobs[a].n + blobs[b].n + blobs[c].n + blobs[e].n) / 4.0;
+        const double mean_n = e == n ? (blobs[a].n + blobs[b].n + blobs[c].n) / 3.0
+                                     : (blobs[a].n + blobs[b].n + blobs[c].n + blobs[e].n) / 4.0;
         const double r = std::sqrt(mean_n) / span / size_ratio;
         if (r < 0.75 || r > 1.33) continue;
+        if (e == n) {
+          if (!best.cut) best.cut = cut_target(m, ci, mm, blobs[a], blobs[b], blobs[c]);
+          continue;
+        }
         std::vector<size_t> set = {a, b, c, e};
         std::sort(set.begin(), set.end());
         if (std::find(seen_sets.begin(), seen_sets.end(), set) != seen_sets.end()) continue;
@@ -191,7 +230,6 @@ Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
           if (ph < 100 || pv < 100 || ph > 10000 || pv > 10000 || ph > 2 * pv || pv > 2 * ph)
             continue;
           const double agreement = density_agreement(m, ci, T);
-          if (agreement < -1.5) best.cut = true;
           if (agreement > best.agreement) {
             best.agreement = agreement;
             best.T = T;
@@ -284,9 +322,13 @@ void describe(const Point pts[4], const Affine& T, TargetLocation* out) {
   double* to[4] = {out->ul, out->ur, out->ll, out->lr};
   for (int i = 0; i < 4; ++i) to[i][0] = from[i]->col, to[i][1] = from[i]->row;
   out->direction = std::fabs(T.a[1]) >= std::fabs(T.a[4]) ? 'H' : 'V';
-  out->ppi_h = std::hypot(T.a[1], T.a[4]) * kMmPerInch;
-  out->ppi_v = std::hypot(T.a[2], T.a[5]) * kMmPerInch;
-  const double angle = std::atan2(T.a[4], T.a[1]) * 180 / kPi;
+  // T = D R: the scanner's own resolutions along its columns and rows (D)
+  // times a turn (R). Unequal resolutions shear the turn in pixels, so the
+  // turn is read in the scanner's physical frame.
+  const double px = std::hypot(T.a[1], T.a[2]), py = std::hypot(T.a[4], T.a[5]);
+  out->ppi_h = (out->direction == 'H' ? px : py) * kMmPerInch;
+  out->ppi_v = (out->direction == 'H' ? py : px) * kMmPerInch;
+  const double angle = std::atan2(T.a[4] / py, T.a[1] / px) * 180 / kPi;
   out->skew_deg = angle - 90 * std::round(angle / 90);
 }
 

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <errno.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +26,8 @@ std::string g_reading;
 
 void refused_data_file() {
   if (g_saved_stderr < 0) return;
-  dprintf(g_saved_stderr, "%s: not a target data file the measurement accepts\n",
-          g_reading.c_str());
+  dprintf(g_saved_stderr, "%s: %s: not a target data file the measurement accepts\n",
+          program_invocation_short_name, g_reading.c_str());
   _exit(2);
 }
 

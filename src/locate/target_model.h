@@ -22,5 +22,5 @@ struct TargetModel {
 // Reads the data file through the measurement's own reader (its report lines
 // silenced). False with *error set to one line when the file cannot be read.
 // A file the reader refuses ends the process with status 2 after one line on
-// standard error. Leaves the run state's patch table empty.
+// standard error, headed by the program's name. Leaves the run state's patch table empty.
 bool read_target_model(const std::string& path, TargetModel* out, std::string* error);
