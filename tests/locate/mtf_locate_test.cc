@@ -1,0 +1,146 @@
+// The real mtf-locate on generated targets: the corners it prints against
+// the generator's ground truth, its refusals, and its command measuring the
+// target as the true corners do.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "e2e/harness.h"
+#include "e2e/sine_table.h"
+#include "tools/generated_target.h"
+
+namespace {
+
+// Located corner within this distance of the truth (pixels).
+const double kCornerTolerance = 0.25;
+
+std::vector<std::string> words(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<std::string> w;
+  for (std::string x; in >> x;) w.push_back(x);
+  return w;
+}
+
+std::string base_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Runs mtf-locate on the generated target in dir; expects success.
+std::vector<std::string> locate(const ScratchDir& dir, const Generated& g,
+                                std::vector<std::string> extra = {}) {
+  extra.push_back(base_name(g.image_path));
+  extra.push_back("t.txt");
+  const RunResult r = run_program_in(dir.path(), MTF_LOCATE_BINARY, extra, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  return words(r.out);
+}
+
+TEST(MtfLocate, CornersMatchTheTruth) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--rotate", "90", "--skew", "-3"},
+      {"--rotate", "180", "--skew", "8", "--noise", "0.01", "--bits", "16"},
+      {"--rotate", "270", "--skew", "0.5", "--format", "pgm"},
+      {"--ppi", "1000", "--bits", "16", "--blur", "0.08", "--skew", "-8"},
+      {"--ppi", "600,540", "--min-is-white", "--compression", "lzw", "--blur", "0.01"},
+      {"--invert", "--tone", "gamma", "--rotate", "90"},
+  };
+  for (const auto& opts : cases) {
+    std::string name;
+    for (const auto& o : opts) name += o + " ";
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    const Generated g = generate(dir, opts);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const std::vector<std::string> w = locate(dir, g);
+    ASSERT_EQ(w.size(), 7u);
+    const char* keys[3] = {"corner_ul", "corner_ur", "corner_ll"};
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(std::stod(w[2 * k + i]), g.truth.number(keys[k], i), kCornerTolerance)
+            << keys[k] << " " << i;
+    EXPECT_EQ(w[6], g.truth.item.at("direction")[0]);
+  }
+}
+
+TEST(MtfLocate, JsonHoldsEveryField) {
+  ScratchDir dir;
+  const Generated g = generate(dir, {"--ppi", "500,520", "--skew", "2", "--invert"});
+  std::string json;
+  for (const auto& w : locate(dir, g, {"--json"})) json += w + " ";
+  for (const char* key :
+       {"\"image\": \"t.tif\"", "\"datafile\": \"t.txt\"", "\"kind\": \"sine\"", "\"ul\": [",
+        "\"ur\": [", "\"ll\": [", "\"lr\": [", "\"direction\": \"H\"", "\"rotation\": null",
+        "\"inverted\": true", "\"ppi_h\": 500.", "\"ppi_v\": 520.", "\"skew_deg\": 2.0",
+        "\"residual_px\": 0.0"})
+    EXPECT_NE(json.find(key), std::string::npos) << key << " in " << json;
+}
+
+TEST(MtfLocate, RefusalsAreOneLineAndStatusTwo) {
+  ScratchDir dir;
+  const Generated g = generate(dir, {"--ppi", "300"});
+  ScratchDir bars;
+  ASSERT_EQ(generate(bars, {"--kind", "bar", "--ppi", "300"}).run.status, 0);
+  ScratchDir cut;
+  ASSERT_EQ(generate(cut, {"--ppi", "300", "--skew", "8", "--scan-size", "1092,730"}).run.status, 0);
+  dir.write("blank.pgm", "P5\n300 200\n255\n" + std::string(300 * 200, '\xe0'));
+  dir.write("notes.tif", "not an image\n");
+  struct Case {
+    std::string image, data, what;
+  };
+  for (const Case& k : {Case{"blank.pgm", "t.txt", "no sine target"},
+                        Case{"t.tif", bars.file("t.txt"), "bar target"},
+                        Case{cut.file("t.tif"), "t.txt", "cut by the image edge"},
+                        Case{"notes.tif", "t.txt", "neither TIFF nor PGM"},
+                        Case{"missing.tif", "t.txt", "missing.tif"},
+                        Case{"t.tif", "missing.txt", "missing.txt"},
+                        Case{"t.tif", "notes.tif", "notes.tif"}}) {
+    SCOPED_TRACE(k.image + " " + k.data);
+    const RunResult r = run_program_in(dir.path(), MTF_LOCATE_BINARY, {k.image, k.data}, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("mtf-locate: "), 0u) << r.err;
+    EXPECT_NE(r.err.find(k.what), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+}
+
+std::string joined(const std::vector<std::string>& w) {
+  std::string s;
+  for (const auto& x : w) s += (s.empty() ? "" : " ") + x;
+  return s;
+}
+
+// The printed command, run by a shell that finds mtf, measures the target
+// as the generator's own command with the true corners does; names with a
+// blank reach mtf whole.
+TEST(MtfLocate, CommandMeasuresTheTarget) {
+  const std::string bin = std::string(MTF_BINARY).substr(0, std::string(MTF_BINARY).rfind('/'));
+  const std::string path = "PATH='" + bin + "':$PATH; ";
+  for (const std::vector<std::string>& opts :
+       {std::vector<std::string>{"--skew", "-2.5", "--rotate", "270"},
+        std::vector<std::string>{"--invert", "--skew", "1", "--bits", "16"}}) {
+    SCOPED_TRACE(joined(opts));
+    ScratchDir dir;
+    const Generated g = generate(dir, opts);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    dir.write("my scan.tif", dir.read("t.tif"));
+    dir.write("my data.txt", dir.read("t.txt"));
+    const RunResult loc =
+        run_program_in(dir.path(), MTF_LOCATE_BINARY, {"--command", "my scan.tif", "my data.txt"}, "");
+    ASSERT_EQ(loc.status, 0) << loc.err;
+    const RunResult located = run_program_in(dir.path(), "/bin/sh", {"-c", path + loc.out}, "");
+    ASSERT_EQ(located.status, 1) << loc.out << located.err;
+    const RunResult truth = run_program_in(
+        dir.path(), "/bin/sh", {"-c", path + joined(g.truth.item.at("command"))}, "");
+    const std::vector<SineRow> want = sine_table(truth.out), got = sine_table(located.out);
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].frequency, want[i].frequency);
+      EXPECT_NEAR(got[i].peak, want[i].peak, 0.003) << want[i].frequency;
+    }
+  }
+}
+
+}  // namespace
