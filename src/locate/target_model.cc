@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "target/target_data.h"
 
 namespace {
