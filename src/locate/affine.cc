@@ -1,8 +1,9 @@
-// Least-squares fit of an affine map: the normal equations of the two
-// output coordinates share one 3 x 3 matrix, solved by Cramer's rule.
+// Least-squares fits of affine maps: the normal equations of each output
+// coordinate form one 3 x 3 system, solved by Cramer's rule.
 #include "locate/affine.h"
 
 #include <cmath>
+#include <vector>
 
 static double det3(const double m[3][3]) {
   return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
@@ -10,24 +11,43 @@ static double det3(const double m[3][3]) {
          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
-bool fit_affine(const double (*mm)[2], const double (*px)[2], int n, Affine* out) {
-  double m[3][3] = {{0}}, rhs[2][3] = {{0}};
+bool fit_plane(const double (*u)[2], const double* v, int n, double c[3]) {
+  double m[3][3] = {{0}}, rhs[3] = {0};
   for (int i = 0; i < n; ++i) {
-    const double u[3] = {1, mm[i][0], mm[i][1]};
+    const double w[3] = {1, u[i][0], u[i][1]};
     for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) m[r][c] += u[r] * u[c];
-      rhs[0][r] += u[r] * px[i][0];
-      rhs[1][r] += u[r] * px[i][1];
+      for (int k = 0; k < 3; ++k) m[r][k] += w[r] * w[k];
+      rhs[r] += w[r] * v[i];
     }
   }
   const double d = det3(m);
-  if (!(std::fabs(d) > 1e-12)) return false;
-  for (int k = 0; k < 2; ++k)
-    for (int col = 0; col < 3; ++col) {
-      double t[3][3];
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) t[r][c] = c == col ? rhs[k][r] : m[r][c];
-      out->a[3 * k + col] = det3(t) / d;
-    }
+  // Relative to the scale of the matrix: coordinates reach thousands.
+  if (!(std::fabs(d) > 1e-12 * std::fabs(m[0][0] * m[1][1] * m[2][2]))) return false;
+  for (int col = 0; col < 3; ++col) {
+    double t[3][3];
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 3; ++k) t[r][k] = k == col ? rhs[r] : m[r][k];
+    c[col] = det3(t) / d;
+  }
+  return true;
+}
+
+bool fit_affine(const double (*mm)[2], const double (*px)[2], int n, Affine* out) {
+  std::vector<double> col(n), row(n);
+  for (int i = 0; i < n; ++i) col[i] = px[i][0], row[i] = px[i][1];
+  return fit_plane(mm, col.data(), n, out->a) && fit_plane(mm, row.data(), n, out->a + 3);
+}
+
+bool invert(const Affine& T, Affine* inverse) {
+  const double d = T.det();
+  if (!(std::fabs(d) > 0)) return false;
+  const double* a = T.a;
+  double* b = inverse->a;
+  b[1] = a[5] / d;
+  b[2] = -a[2] / d;
+  b[4] = -a[4] / d;
+  b[5] = a[1] / d;
+  b[0] = -(b[1] * a[0] + b[2] * a[3]);
+  b[3] = -(b[4] * a[0] + b[5] * a[3]);
   return true;
 }

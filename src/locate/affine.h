@@ -22,3 +22,10 @@ struct Affine {
 // Least-squares affine map taking mm[i] to px[i] (n >= 3 points, not on one
 // line). False when the points leave it undetermined.
 bool fit_affine(const double (*mm)[2], const double (*px)[2], int n, Affine* out);
+
+// Least-squares coefficients c of v = c[0] + c[1] u[i][0] + c[2] u[i][1]
+// (n >= 3 points, not on one line). False when they leave it undetermined.
+bool fit_plane(const double (*u)[2], const double* v, int n, double c[3]);
+
+// The inverse map (scan pixels to target mm). False for a singular map.
+bool invert(const Affine& T, Affine* inverse);

@@ -21,10 +21,10 @@ static float percentile(std::vector<float> values, double q) {
   return values[i];
 }
 
-CoarseImage reduce_image(const StoredImage& img) {
+CoarseImage reduce_image(const StoredImage& img, unsigned blocks) {
   CoarseImage out;
   const unsigned longer = std::max(img.cols, img.rows);
-  out.k = std::max(1u, (longer + 999) / 1000);
+  out.k = std::max(1u, (longer + blocks - 1) / blocks);
   out.cols = (int)std::max(1u, img.cols / out.k);
   out.rows = (int)std::max(1u, img.rows / out.k);
   const int k = out.k;

@@ -19,11 +19,11 @@ struct CoarseImage {
   double at(double c, double r) const;
 };
 
-// Block means of about 1000 blocks along the longer side. The paper is taken
+// Block means of about `blocks` blocks along the longer side. The paper is taken
 // to be the median, the dark end the 1st percentile; a scan whose median lies
 // nearer its dark end than its light end holds the target inverted and is
 // turned.
-CoarseImage reduce_image(const StoredImage& img);
+CoarseImage reduce_image(const StoredImage& img, unsigned blocks);
 
 struct Blob {
   long n = 0;                              // blocks

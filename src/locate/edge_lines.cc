@@ -78,10 +78,22 @@ void edge_points(const GrayView& img, const Affine& T, const EdgeRun& run,
 
   const double a0 = down ? r0 : c0, a1 = down ? r1 : c1;  // along the edge
   const double b0 = down ? c0 : r0, b1 = down ? c1 : r1;  // across
+  const double search = run.search_mm / per_px;
+  const int step = dark_up ? 1 : -1;
   std::vector<Window> windows;
   for (long l = (long)std::ceil(std::min(a0, a1)); l <= (long)std::floor(std::max(a0, a1)); ++l) {
     if (l < 0 || l >= lines) continue;
-    const double at = b0 + (l - a0) * (b1 - b0) / (a1 - a0);
+    double at = b0 + (l - a0) * (b1 - b0) / (a1 - a0);
+    if (search >= 1) {
+      const long from = std::lround(at - search), to = std::lround(at + search);
+      if (from < 2 || to + 2 >= length) continue;
+      double best = -1e300;
+      for (long q = from; q <= to; ++q) {
+        const double fall = (value((int)l, (int)(q - step)) + value((int)l, (int)(q - 2 * step))) -
+                            (value((int)l, (int)(q + step)) + value((int)l, (int)(q + 2 * step)));
+        if (fall > best) best = fall, at = (double)q;
+      }
+    }
     Window w;
     w.line = (int)l;
     w.lo = (int)std::lround(at - (dark_up ? ext_paper : ext_dark));
@@ -90,18 +102,29 @@ void edge_points(const GrayView& img, const Affine& T, const EdgeRun& run,
     windows.push_back(w);
   }
   if (windows.empty()) return;
-  // Levels of the run: the two ends of every window.
-  double dark = 0, paper = 0;
-  for (const Window& w : windows) {
-    dark += value(w.line, dark_up ? w.hi : w.lo);
-    paper += value(w.line, dark_up ? w.lo : w.hi);
+  // Levels: the two ends of every window, averaged over the run (the paper
+  // always, the dark side unless it changes along the edge).
+  double paper = 0, run_dark = 0;
+  std::vector<double> dark(windows.size());
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const Window& w = windows[i];
+    const int end = dark_up ? w.hi : w.lo;
+    dark[i] = (value(w.line, end) + value(w.line, end - step)) / 2;
+    run_dark += dark[i] / windows.size();
+    paper += value(w.line, dark_up ? w.lo : w.hi) / windows.size();
   }
-  dark /= windows.size();
-  paper /= windows.size();
-  if (!(paper - dark > 0)) return;
-  for (const Window& w : windows) {
+  double best_contrast = 0;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (!run.local_levels) dark[i] = run_dark;
+    best_contrast = std::max(best_contrast, paper - dark[i]);
+  }
+  if (!(best_contrast > 0)) return;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const Window& w = windows[i];
+    const double contrast = paper - dark[i];
+    if (contrast < best_contrast / 3) continue;
     double sum = 0;
-    for (int p = w.lo; p <= w.hi; ++p) sum += (value(w.line, p) - dark) / (paper - dark);
+    for (int p = w.lo; p <= w.hi; ++p) sum += (value(w.line, p) - dark[i]) / contrast;
     // Paper below the edge: the paper covers [lo - 0.5, edge]; above it,
     // [edge, hi + 0.5].
     const double edge = dark_up ? w.lo - 0.5 + sum : w.hi + 0.5 - sum;

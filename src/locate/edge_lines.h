@@ -14,6 +14,8 @@ struct EdgeRun {
   double x0, y0, x1, y1;  // ends of the piece, mm
   double nx, ny;          // unit normal toward the dark side, mm frame
   double dark_depth, paper_depth;
+  double search_mm = 0;       // the edge may lie this far from where T puts it
+  bool local_levels = false;  // the dark level changes along the edge (a bar pattern's top)
 };
 
 struct EdgePoint {
@@ -44,7 +46,10 @@ bool linearised_view(const StoredImage& img, std::vector<std::pair<double, doubl
 // or column the edge lies where the sum of the gray values, scaled to 0 on
 // the dark and 1 on the paper level, says: for a straight edge a symmetric
 // blur and the pixel's own area keep that sum, so the position is unbiased.
-// Rows whose window leaves the image are skipped.
+// With search_mm the window is first centred on the steepest fall toward
+// the dark side within that distance. With local_levels every row takes its
+// dark level from its own window, and rows of less than a third of the
+// best contrast are skipped. Rows whose window leaves the image are skipped.
 void edge_points(const GrayView& img, const Affine& T, const EdgeRun& run,
                  std::vector<EdgePoint>* points);
 

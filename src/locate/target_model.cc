@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "base/run_state.h"
 #include "target/target_data.h"
@@ -104,4 +105,19 @@ bool read_target_model(const std::string& path, TargetModel* out, std::string* e
   rs.g_test_pattern = nullptr;
   rs.g_number_of_patches = 0;
   return true;
+}
+
+double paper_beside(const TargetModel& m, size_t self, bool vertical, double at, double s0,
+                    double s1, int dir, double cap) {
+  double d = cap;
+  for (size_t j = 0; j < m.patches.size(); ++j) {
+    const ModelPatch& p = m.patches[j];
+    if (j == self || p.w <= 0 || p.h <= 0) continue;
+    const double lo = vertical ? p.y : p.x, hi = vertical ? p.y + p.h : p.x + p.w;
+    if (hi <= s0 || lo >= s1) continue;
+    const double near = vertical ? (dir > 0 ? p.x : p.x + p.w) : (dir > 0 ? p.y : p.y + p.h);
+    const double gap = dir * (near - at);
+    if (gap >= -1e-9) d = std::min(d, std::max(0.0, gap));
+  }
+  return d;
 }

@@ -2,6 +2,7 @@
 // target millimetres, as the target data file gives them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,10 @@ struct TargetModel {
 // A file the reader refuses ends the process with status 2 after one line on
 // standard error, headed by the program's name. Leaves the run state's patch table empty.
 bool read_target_model(const std::string& path, TargetModel* out, std::string* error);
+
+// Paper (mm, at most `cap`) beside an edge of patch `self`: from the edge at
+// `at` along x (a vertical edge spanning [s0, s1] in y) or along y (a
+// horizontal one spanning [s0, s1] in x), in direction dir (+1 or -1), to
+// the next patch.
+double paper_beside(const TargetModel& m, size_t self, bool vertical, double at, double s0,
+                    double s1, int dir, double cap);
