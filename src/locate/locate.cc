@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "locate/affine.h"
+#include "locate/bar_search.h"
 #include "locate/coarse_image.h"
 #include "locate/edge_lines.h"
 #include "locate/target_model.h"
@@ -241,24 +242,6 @@ Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
   return best;
 }
 
-// Paper (mm, at most `cap`) beside an edge of patch `self`: from the edge at
-// `at` along x (vertical edge, spanning [s0, s1] in y) or along y, in
-// direction dir, to the next patch.
-double clearance(const TargetModel& m, size_t self, bool vertical, double at, double s0, double s1,
-                 int dir, double cap) {
-  double d = cap;
-  for (size_t j = 0; j < m.patches.size(); ++j) {
-    const ModelPatch& p = m.patches[j];
-    if (j == self || p.w <= 0 || p.h <= 0) continue;
-    const double lo = vertical ? p.y : p.x, hi = vertical ? p.y + p.h : p.x + p.w;
-    if (hi <= s0 || lo >= s1) continue;
-    const double near = vertical ? (dir > 0 ? p.x : p.x + p.w) : (dir > 0 ? p.y : p.y + p.h);
-    const double gap = dir * (near - at);
-    if (gap >= -1e-9) d = std::min(d, std::max(0.0, gap));
-  }
-  return d;
-}
-
 struct FittedCorners {
   Point inner[4];  // per corner patch, UL, UR, LR, LL of the target
   double residual = 0;
@@ -275,9 +258,9 @@ bool fit_inner_corners(const TargetModel& m, const GrayView& view, const Affine&
     const bool right = k == 0 || k == 3, below = k == 0 || k == 1;  // inner edges of patch k
     const double ix = p.x + (right ? p.w : 0), iy = p.y + (below ? p.h : 0);
     EdgeRun v{ix, p.y + 0.15 * p.h, ix, p.y + 0.85 * p.h, right ? -1.0 : 1.0, 0, p.w, 0};
-    v.paper_depth = clearance(m, idx, true, ix, p.y, p.y + p.h, right ? 1 : -1, 4.0);
+    v.paper_depth = paper_beside(m, idx, true, ix, p.y, p.y + p.h, right ? 1 : -1, 4.0);
     EdgeRun h{p.x + 0.15 * p.w, iy, p.x + 0.85 * p.w, iy, 0, below ? -1.0 : 1.0, p.h, 0};
-    h.paper_depth = clearance(m, idx, false, iy, p.x, p.x + p.w, below ? 1 : -1, 4.0);
+    h.paper_depth = paper_beside(m, idx, false, iy, p.x, p.x + p.w, below ? 1 : -1, 4.0);
     EdgeLine lines[2];
     const EdgeRun* runs[2] = {&v, &h};
     for (int e = 0; e < 2; ++e) {
@@ -332,6 +315,33 @@ void describe(const Point pts[4], const Affine& T, TargetLocation* out) {
   out->skew_deg = angle - 90 * std::round(angle / 90);
 }
 
+// The turn of a bar target as the measurement's rotation argument: 0, 9, 1
+// or -9 for a target turned 0, 90, 180 or 270 degrees clockwise.
+int rotation_argument(const Affine& T) {
+  if (std::fabs(T.a[1]) >= std::fabs(T.a[4])) return T.a[1] > 0 ? 0 : 1;
+  return T.a[4] > 0 ? 9 : -9;
+}
+
+bool locate_bar_target(const TargetModel& m, const StoredImage& img, const CoarseImage& ci,
+                       const std::string& image, const std::string& datafile, TargetLocation* out,
+                       std::string* error) {
+  BarFit fit;
+  std::string why;
+  if (!locate_bars(m, img, ci, &fit, &why)) {
+    *error = image + ": " +
+             (why == "cut by the image edge" ? "the bar target of " + datafile + " is " + why
+                                             : why + " of " + datafile + " found");
+    return false;
+  }
+  const double mm[4][2] = {{0, 0}, {m.width, 0}, {m.width, m.height}, {0, m.height}};
+  Point corners[4];
+  for (int k = 0; k < 4; ++k) fit.T.apply(mm[k][0], mm[k][1], &corners[k].col, &corners[k].row);
+  describe(corners, fit.T, out);
+  out->rotation = rotation_argument(fit.T);
+  out->residual_px = fit.residual;
+  return true;
+}
+
 }  // namespace
 
 bool locate_target(const std::string& image, const std::string& datafile, const RawGeometry* raw,
@@ -340,14 +350,12 @@ bool locate_target(const std::string& image, const std::string& datafile, const 
   if (!read_target_model(datafile, &model, error)) return false;
   StoredImage img;
   if (!read_stored_image(image, raw, &img, error)) return false;
-  const CoarseImage ci = reduce_image(img);
+  // Bars of the lowest frequency need a finer reduction than corner patches.
+  const CoarseImage ci = reduce_image(img, model.bar ? 2000 : 1000);
   *out = TargetLocation();
   out->bar = model.bar;
   out->inverted = ci.flipped;
-  if (model.bar) {
-    *error = image + ": bar targets are not located yet";
-    return false;
-  }
+  if (model.bar) return locate_bar_target(model, img, ci, image, datafile, out, error);
   const Search s = find_sine_target(model, ci);
   if (!s.found) {
     *error = image + (s.cut ? ": the sine target of " + datafile + " is cut by the image edge"

@@ -1,0 +1,335 @@
+// Bar target search and fit. The hypotheses come from combs: three or more
+// dark strokes of one length and width, side by side at an even spacing,
+// as the bars of a low-frequency pattern show in the reduced scan. The fit
+// is linear in the inverse map: every edge point on the target line x = c
+// (or y = c) gives one equation of the map from scan pixels to target mm.
+#include "locate/bar_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "locate/edge_lines.h"
+
+namespace {
+
+const double kMmPerInch = 25.4;
+// Below this scaled gray a block counts as part of a bar.
+const float kBarThreshold = 0.5f;
+// Lowest agreement of predicted and seen bar coverage that counts as the target.
+const double kMinCoverage = 0.9;
+const double kPi = 3.14159265358979323846;
+// A bar this wide (pixels) shows a dark plateau between its edges' ramps.
+const double kWideBarPx = 4;
+// Paper assumed beyond the target's outer edges, mm.
+const double kOuterPaperMm = 1.0;
+
+struct Stroke {
+  double cx, cy;   // centroid, blocks
+  double len, wid; // blocks
+  double ux, uy;   // unit vector along the stroke
+};
+
+// A dark blob shaped like a filled thin rectangle.
+bool stroke_of(const Blob& b, Stroke* s) {
+  if (b.n < 8 || b.border) return false;
+  const double det = b.sxx * b.syy - b.sxy * b.sxy, tr = b.sxx + b.syy;
+  if (!(det > 0)) return false;
+  const double disc = std::sqrt(std::max(0.0, tr * tr / 4 - det));
+  const double l1 = tr / 2 + disc, l2 = tr / 2 - disc;
+  const double fill = b.n / (12 * std::sqrt(det));
+  if (!(l2 > 0) || fill < 0.75 || fill > 1.33) return false;
+  s->len = std::sqrt(12 * l1);
+  s->wid = std::sqrt(12 * l2);
+  if (s->len < 4 * s->wid) return false;
+  const double theta = 0.5 * std::atan2(2 * b.sxy, b.sxx - b.syy);
+  s->cx = b.cx;
+  s->cy = b.cy;
+  s->ux = std::cos(theta);
+  s->uy = std::sin(theta);
+  return true;
+}
+
+bool alike(const Stroke& a, const Stroke& b) {
+  const double along = (b.cx - a.cx) * a.ux + (b.cy - a.cy) * a.uy;
+  return std::fabs(b.len / a.len - 1) < 0.15 && b.wid < 1.6 * a.wid && a.wid < 1.6 * b.wid &&
+         std::fabs(a.ux * b.uy - a.uy * b.ux) < 0.07 && std::fabs(along) < 0.15 * a.len;
+}
+
+// Runs of three or more alike strokes at an even spacing, each in order
+// across the strokes.
+std::vector<std::vector<size_t>> combs(const std::vector<Stroke>& s) {
+  std::vector<std::vector<size_t>> out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    std::vector<std::pair<double, size_t>> row;
+    for (size_t j = 0; j < s.size(); ++j)
+      if (j == i || alike(s[i], s[j]))
+        row.push_back({(s[j].cx - s[i].cx) * -s[i].uy + (s[j].cy - s[i].cy) * s[i].ux, j});
+    std::sort(row.begin(), row.end());
+    size_t start = 0;
+    while (start + 2 < row.size()) {
+      const double gap = row[start + 1].first - row[start].first;
+      size_t end = start + 1;
+      while (end + 1 < row.size() &&
+             std::fabs((row[end + 1].first - row[end].first) / gap - 1) < 0.2)
+        ++end;
+      if (end - start >= 2 && gap > 1.2 * s[i].wid) {
+        std::vector<size_t> c;
+        for (size_t k = start; k <= end; ++k) c.push_back(row[k].second);
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+      }
+      start = end;
+    }
+  }
+  return out;
+}
+
+int bar_count(const ModelPatch& p) { return (int)std::lround(p.w * p.frequency + 0.5); }
+
+// Length of [p.x, p.x + u] covered by bars (each bar the first half of a
+// period).
+double bar_length(const ModelPatch& p, double u) {
+  if (u <= 0) return 0;
+  u = std::min(u, p.w);
+  const double period = 1 / p.frequency, whole = std::floor(u / period);
+  return whole * period / 2 + std::min(u - whole * period, period / 2);
+}
+
+// Share of the cell [x0, x1] x [y0, y1] (mm) covered by bars.
+double bar_coverage(const TargetModel& m, double x0, double y0, double x1, double y1) {
+  double area = 0;
+  for (const ModelPatch& p : m.patches) {
+    if (p.kind != 'b' || p.frequency <= 0) continue;
+    const double h = std::min(y1, p.y + p.h) - std::max(y0, p.y);
+    if (h <= 0) continue;
+    area += h * (bar_length(p, x1 - p.x) - bar_length(p, x0 - p.x));
+  }
+  return area / ((x1 - x0) * (y1 - y0));
+}
+
+// Correlation between the bar coverage of the cells of a grid over the
+// target and their darkness in the coarse image, over the cells inside the
+// image; *inside is their share.
+double coverage_agreement(const TargetModel& m, const CoarseImage& ci, const Affine& T,
+                          double* inside) {
+  const int nx = 60, ny = 20;
+  std::vector<double> want, seen;
+  for (int iy = 0; iy < ny; ++iy)
+    for (int ix = 0; ix < nx; ++ix) {
+      double dark = 0;
+      bool in = true;
+      for (int sy = 0; sy < 4 && in; ++sy)
+        for (int sx = 0; sx < 4 && in; ++sx) {
+          const double x = m.width * (ix + (sx + 0.5) / 4) / nx,
+                       y = m.height * (iy + (sy + 0.5) / 4) / ny;
+          double col, row;
+          T.apply(x, y, &col, &row);
+          const double v = ci.at(ci.from_scan(col), ci.from_scan(row));
+          in = v > -0.5;
+          dark += 1 - v;
+        }
+      if (!in) continue;
+      want.push_back(bar_coverage(m, m.width * ix / nx, m.height * iy / ny, m.width * (ix + 1) / nx,
+                                  m.height * (iy + 1) / ny));
+      seen.push_back(dark);
+    }
+  *inside = want.size() / (double)(nx * ny);
+  double mw = 0, ms = 0;
+  const double n = (double)want.size();
+  for (size_t i = 0; i < want.size(); ++i) mw += want[i] / n, ms += seen[i] / n;
+  double sws = 0, sww = 0, sss = 0;
+  for (size_t i = 0; i < want.size(); ++i) {
+    sws += (want[i] - mw) * (seen[i] - ms);
+    sww += (want[i] - mw) * (want[i] - mw);
+    sss += (seen[i] - ms) * (seen[i] - ms);
+  }
+  return sww > 0 && sss > 0 ? sws / std::sqrt(sww * sss) : -1;
+}
+
+// The map that puts pattern p's bars on the comb's strokes, taken in
+// `order`; the target's y axis along the strokes, turned so that the map
+// keeps the screen's sense of rotation.
+bool comb_map(const ModelPatch& p, const std::vector<Stroke>& s, const std::vector<size_t>& order,
+              const CoarseImage& ci, Affine* T) {
+  const Stroke& first = s[order.front()];
+  const Stroke& last = s[order.back()];
+  const double vx = last.cx - first.cx, vy = last.cy - first.cy;
+  double ux = first.ux, uy = first.uy;
+  if (vx * uy - vy * ux < 0) ux = -ux, uy = -uy;
+  const double bw = 0.5 / p.frequency;
+  std::vector<double> mm, px;
+  for (size_t j = 0; j < order.size(); ++j) {
+    const Stroke& q = s[order[j]];
+    const double x = p.x + j / p.frequency + bw / 2;
+    for (int end = -1; end <= 1; ++end) {
+      mm.push_back(x);
+      mm.push_back(p.y + p.h / 2 + end * p.h / 2);
+      px.push_back(ci.to_scan(q.cx + end * q.len / 2 * ux));
+      px.push_back(ci.to_scan(q.cy + end * q.len / 2 * uy));
+    }
+  }
+  return fit_affine(reinterpret_cast<const double(*)[2]>(mm.data()),
+                    reinterpret_cast<const double(*)[2]>(px.data()), (int)mm.size() / 2, T);
+}
+
+// An edge point and the target line (x = value or y = value, mm) it lies on.
+struct LinePoint {
+  EdgePoint p;
+  bool on_x;  // on a line x = value
+  double value;
+};
+
+void add_run(const GrayView& view, const Affine& T, const EdgeRun& run, bool on_x, double value,
+             std::vector<LinePoint>* out) {
+  std::vector<EdgePoint> pts;
+  edge_points(view, T, run, &pts);
+  for (const EdgePoint& e : pts) out->push_back({e, on_x, value});
+}
+
+// Edge points of every bar wide enough to show a dark plateau and of every
+// pattern's top and bottom.
+std::vector<LinePoint> bar_edges(const TargetModel& m, const GrayView& view, const Affine& T) {
+  std::vector<LinePoint> out;
+  const double px_per_mm = std::hypot(T.a[1], T.a[4]);
+  for (size_t i = 0; i < m.patches.size(); ++i) {
+    const ModelPatch& p = m.patches[i];
+    if (p.kind != 'b' || p.w <= 0 || p.h <= 0 || p.frequency <= 0) continue;
+    const double bw = 0.5 / p.frequency, y0 = p.y + 0.15 * p.h, y1 = p.y + 0.85 * p.h;
+    const int n = bar_count(p);
+    if (bw * px_per_mm >= kWideBarPx)
+      for (int j = 0; j < n; ++j) {
+        const double xl = p.x + j / p.frequency, xr = std::min(xl + bw, p.x + p.w);
+        const double before =
+            j > 0 ? bw : paper_beside(m, i, true, xl, p.y, p.y + p.h, -1, kOuterPaperMm);
+        const double after =
+            j + 1 < n ? bw : paper_beside(m, i, true, xr, p.y, p.y + p.h, 1, kOuterPaperMm);
+        EdgeRun left{xl, y0, xl, y1, 1, 0, bw, before};
+        left.search_mm = 0.4 * bw;
+        EdgeRun right{xr, y0, xr, y1, -1, 0, bw, after};
+        right.search_mm = 0.4 * bw;
+        add_run(view, T, left, true, xl, &out);
+        add_run(view, T, right, true, xr, &out);
+      }
+    // Along a scan column the pattern's top and bottom are steps scaled by
+    // the bar coverage of that column, as long as the column keeps its place
+    // in the bars over its window (0.5 mm): within the middle half of a wide
+    // bar less the drift, or anywhere when the target is turned too little for the column
+    // to drift by a twentieth of a pixel.
+    const double turn = std::fabs(std::remainder(std::atan2(T.a[4], T.a[1]), kPi / 2));
+    const double drift_px = 0.5 * px_per_mm * std::tan(turn);
+    std::vector<std::pair<double, double>> spans;
+    if (drift_px < 0.05)
+      spans.push_back({p.x + 0.1 * p.w, p.x + 0.9 * p.w});
+    else if (bw * px_per_mm >= kWideBarPx)
+      for (int j = 0; j < n; ++j) {
+        const double mid = p.x + j / p.frequency + bw / 2;
+        const double half = bw / 4 - 0.5 * std::tan(turn);
+        if (half * px_per_mm >= 1) spans.push_back({mid - half, mid + half});
+      }
+    for (const auto& span : spans) {
+      EdgeRun top{span.first, p.y, span.second, p.y, 0, 1, p.h,
+                  paper_beside(m, i, false, p.y, p.x, p.x + p.w, -1, kOuterPaperMm)};
+      EdgeRun bottom{span.first, p.y + p.h, span.second, p.y + p.h, 0, -1, p.h,
+                     paper_beside(m, i, false, p.y + p.h, p.x, p.x + p.w, 1, kOuterPaperMm)};
+      for (EdgeRun* r : {&top, &bottom}) {
+        r->search_mm = 0.5;
+        r->local_levels = true;
+      }
+      add_run(view, T, top, false, p.y, &out);
+      add_run(view, T, bottom, false, p.y + p.h, &out);
+    }
+  }
+  return out;
+}
+
+// The inverse map from the edge points, fitted again without the points
+// more than 3 RMS (at least 0.5 px) off; T its inverse.
+bool fit_map(std::vector<LinePoint> pts, Affine* T, double* residual) {
+  Affine S;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int axis = 0; axis < 2; ++axis) {
+      std::vector<double> uv, v;
+      for (const LinePoint& q : pts)
+        if (q.on_x == (axis == 0)) {
+          uv.push_back(q.p.col);
+          uv.push_back(q.p.row);
+          v.push_back(q.value);
+        }
+      if (v.size() < 10 ||
+          !fit_plane(reinterpret_cast<const double(*)[2]>(uv.data()), v.data(), (int)v.size(),
+                     S.a + 3 * axis))
+        return false;
+    }
+    // Distance in pixels of each point from its line.
+    auto off = [&](const LinePoint& q) {
+      const double* s = S.a + (q.on_x ? 0 : 3);
+      return (s[0] + s[1] * q.p.col + s[2] * q.p.row - q.value) / std::hypot(s[1], s[2]);
+    };
+    double ss = 0;
+    for (const LinePoint& q : pts) ss += off(q) * off(q);
+    const double rms = std::sqrt(ss / pts.size());
+    *residual = rms;
+    if (pass == 1) break;
+    const double limit = std::max(3 * rms, 0.5);
+    pts.erase(std::remove_if(pts.begin(), pts.end(),
+                             [&](const LinePoint& q) { return std::fabs(off(q)) > limit; }),
+              pts.end());
+  }
+  return invert(S, T);
+}
+
+}  // namespace
+
+bool locate_bars(const TargetModel& m, const StoredImage& img, const CoarseImage& ci, BarFit* fit,
+                 std::string* why) {
+  std::vector<Stroke> strokes;
+  for (const Blob& b : dark_blobs(ci, kBarThreshold)) {
+    Stroke s;
+    if (stroke_of(b, &s)) strokes.push_back(s);
+  }
+  double best = -2;
+  bool cut = false;
+  Affine T;
+  for (const std::vector<size_t>& c : combs(strokes)) {
+    double len = 0;
+    for (size_t i : c) len += strokes[i].len / c.size();
+    const double spacing = std::hypot(strokes[c.back()].cx - strokes[c.front()].cx,
+                                      strokes[c.back()].cy - strokes[c.front()].cy) /
+                           (c.size() - 1);
+    for (const ModelPatch& p : m.patches) {
+      if (p.kind != 'b' || bar_count(p) != (int)c.size() || p.frequency <= 0) continue;
+      const double ratio = len / spacing / (p.h * p.frequency);
+      if (ratio < 0.7 || ratio > 1.4) continue;
+      for (int reversed = 0; reversed < 2; ++reversed) {
+        std::vector<size_t> order = c;
+        if (reversed) std::reverse(order.begin(), order.end());
+        Affine H;
+        if (!comb_map(p, strokes, order, ci, &H)) continue;
+        const double ph = std::hypot(H.a[1], H.a[4]) * kMmPerInch,
+                     pv = std::hypot(H.a[2], H.a[5]) * kMmPerInch;
+        if (ph < 100 || pv < 100 || ph > 10000 || pv > 10000 || ph > 2 * pv || pv > 2 * ph)
+          continue;
+        double inside;
+        const double agreement = coverage_agreement(m, ci, H, &inside);
+        if (inside < 1) {
+          cut = cut || (inside >= 0.5 && agreement >= kMinCoverage);
+        } else if (agreement > best) {
+          best = agreement;
+          T = H;
+        }
+      }
+    }
+  }
+  if (best < kMinCoverage) {
+    *why = cut ? "cut by the image edge" : "no bar target";
+    return false;
+  }
+  const GrayView view = plain_view(img, ci.flipped);
+  for (int pass = 0; pass < 2; ++pass)
+    if (!fit_map(bar_edges(m, view, T), &T, &fit->residual)) {
+      *why = "no bar target (its edges could not be fitted)";
+      return false;
+    }
+  fit->T = T;
+  return true;
+}

@@ -1,0 +1,22 @@
+// Locating a bar target: the bars of its lowest-frequency pattern found as a
+// comb of equal dark strokes give the hypotheses; the bar coverage the data
+// file predicts decides among them; every bar and pattern edge, fitted at
+// full resolution, gives the map.
+#pragma once
+
+#include <string>
+
+#include "image/stored_image.h"
+#include "locate/affine.h"
+#include "locate/coarse_image.h"
+#include "locate/target_model.h"
+
+struct BarFit {
+  Affine T;               // target mm to scan pixels
+  double residual = 0;    // RMS distance of the edge points from their lines, pixels
+};
+
+// False with *why set to what was not found: "no bar target" or "cut by the
+// image edge".
+bool locate_bars(const TargetModel& m, const StoredImage& img, const CoarseImage& ci, BarFit* fit,
+                 std::string* why);
