@@ -12,6 +12,7 @@
 #include "target_generator/data_file.h"
 #include "target_generator/layout.h"
 #include "target_generator/render.h"
+#include "target_generator/surround.h"
 #include "target_generator/truth.h"
 
 namespace {
@@ -56,8 +57,9 @@ Scene make_scene(const GeneratorOptions& o) {
       rmin = std::min(rmin, r);
       rmax = std::max(rmax, r);
     }
-  const double mh = printer ? 0.0 : std::round(0.2 * p.ppi_h),
-               mv = printer ? 0.0 : std::round(0.2 * p.ppi_v);
+  const double margin = o.surround ? kSurroundMarginInch : 0.2;
+  const double mh = printer ? 0.0 : std::round(margin * p.ppi_h),
+               mv = printer ? 0.0 : std::round(margin * p.ppi_v);
   // The turned target's bounding box starts on a pixel boundary (pixel c
   // covers [c - 0.5, c + 0.5]) after the margin.
   p.ox = o.offset_given && !printer ? o.offset_col : mh - cmin - 0.5;
@@ -204,6 +206,7 @@ std::string generate_target(const GeneratorOptions& o, GeneratedFiles& files) {
 
   ReflectanceImage refl =
       render_target(s.design, s.placement, s.cols, s.rows, s.sigma, o.supersample);
+  if (o.surround && o.printer_ppi <= 0) draw_surround(refl, s.design, s.placement, o.seed);
   // The grid-limited values come from the quantised, noise-free pixels read
   // back through the tone curve: what a whole-pixel search can see at best.
   std::vector<PatchTruth> truths =

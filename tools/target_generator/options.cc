@@ -38,6 +38,9 @@ void print_usage(FILE* out) {
       "  --compression none|lzw|deflate|packbits   TIFF compression (default none)\n"
       "  --min-is-white           TIFF photometric interpretation min-is-white\n"
       "  --invert                 store inverted values (measure with option f)\n"
+      "  --surround               what real scans hold around a target: lid band\n"
+      "                           along the right and bottom edges, a label, a\n"
+      "                           ruler, dust, 4 % fall-off (margin 0.6 inch)\n"
       "  --modulation M           sine target modulation (default 0.6)\n"
       "  --nonlinear              bar target: append the tone curve as the data\n"
       "                           file's input/output table\n"
@@ -89,6 +92,10 @@ std::string parse_options(int argc, char** argv, GeneratorOptions& o) {
     }
     if (name == "--nonlinear") {
       o.nonlinear = true;
+      continue;
+    }
+    if (name == "--surround") {
+      o.surround = true;
       continue;
     }
     if (i + 1 >= argc) return "option " + name + " needs a value (see --help)";

@@ -31,6 +31,7 @@ struct GeneratorOptions {
   bool nonlinear = false;
   int raw_header = 0;
   double printer_ppi = 0;  // > 0: digital target for printing
+  bool surround = false;   // lid band, label, ruler, dust and fall-off around the target
   bool help = false;
 };
 
