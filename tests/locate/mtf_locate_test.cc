@@ -37,13 +37,18 @@ std::vector<std::string> locate(const ScratchDir& dir, const Generated& g,
 
 TEST(MtfLocate, CornersMatchTheTruth) {
   const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"--rotate", "90", "--skew", "-3"},
-      {"--rotate", "180", "--skew", "8", "--noise", "0.01", "--bits", "16"},
-      {"--rotate", "270", "--skew", "0.5", "--format", "pgm"},
-      {"--ppi", "1000", "--bits", "16", "--blur", "0.08", "--skew", "-8"},
+      {"--ppi", "400"},
+      {"--ppi", "400", "--rotate", "90", "--skew", "-3", "--surround"},
+      {"--ppi", "400", "--rotate", "180", "--skew", "8", "--noise", "0.01", "--bits", "16"},
+      {"--ppi", "400", "--rotate", "270", "--skew", "0.5", "--format", "pgm"},
+      {"--ppi", "700", "--bits", "16", "--blur", "0.08", "--skew", "-8"},
       {"--ppi", "600,540", "--min-is-white", "--compression", "lzw", "--blur", "0.01"},
-      {"--invert", "--tone", "gamma", "--rotate", "90"},
+      {"--ppi", "400", "--invert", "--tone", "gamma", "--rotate", "90"},
+      {"--kind", "bar"},
+      {"--kind", "bar", "--rotate", "90", "--skew", "3", "--surround"},
+      {"--kind", "bar", "--rotate", "180", "--skew", "-8", "--bits", "16"},
+      {"--kind", "bar", "--skew", "0.5", "--noise", "0.01", "--bits", "16"},
+      {"--kind", "bar", "--rotate", "270", "--blur", "0.08", "--format", "pgm", "--min-is-white"},
   };
   for (const auto& opts : cases) {
     std::string name;
@@ -52,26 +57,30 @@ TEST(MtfLocate, CornersMatchTheTruth) {
     ScratchDir dir;
     const Generated g = generate(dir, opts);
     ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const bool bar = g.truth.item.at("kind")[0] == "bar";
     const std::vector<std::string> w = locate(dir, g);
-    ASSERT_EQ(w.size(), 7u);
+    ASSERT_EQ(w.size(), bar ? 8u : 7u);
     const char* keys[3] = {"corner_ul", "corner_ur", "corner_ll"};
     for (int k = 0; k < 3; ++k)
       for (int i = 0; i < 2; ++i)
         EXPECT_NEAR(std::stod(w[2 * k + i]), g.truth.number(keys[k], i), kCornerTolerance)
             << keys[k] << " " << i;
     EXPECT_EQ(w[6], g.truth.item.at("direction")[0]);
+    if (bar) {
+      EXPECT_EQ(w[7], g.truth.item.at("rotation_argument")[0]);
+    }
   }
 }
 
 TEST(MtfLocate, JsonHoldsEveryField) {
   ScratchDir dir;
-  const Generated g = generate(dir, {"--ppi", "500,520", "--skew", "2", "--invert"});
+  const Generated g = generate(dir, {"--ppi", "400,420", "--skew", "2", "--invert"});
   std::string json;
   for (const auto& w : locate(dir, g, {"--json"})) json += w + " ";
   for (const char* key :
        {"\"image\": \"t.tif\"", "\"datafile\": \"t.txt\"", "\"kind\": \"sine\"", "\"ul\": [",
         "\"ur\": [", "\"ll\": [", "\"lr\": [", "\"direction\": \"H\"", "\"rotation\": null",
-        "\"inverted\": true", "\"ppi_h\": 500.", "\"ppi_v\": 520.", "\"skew_deg\": 2.0",
+        "\"inverted\": true", "\"ppi_h\": 400.", "\"ppi_v\": 420.", "\"skew_deg\": 2.0",
         "\"residual_px\": 0.0"})
     EXPECT_NE(json.find(key), std::string::npos) << key << " in " << json;
 }
@@ -79,6 +88,7 @@ TEST(MtfLocate, JsonHoldsEveryField) {
 TEST(MtfLocate, RefusalsAreOneLineAndStatusTwo) {
   ScratchDir dir;
   const Generated g = generate(dir, {"--ppi", "300"});
+  ASSERT_EQ(g.run.status, 0);
   ScratchDir bars;
   ASSERT_EQ(generate(bars, {"--kind", "bar", "--ppi", "300"}).run.status, 0);
   ScratchDir cut;
@@ -89,7 +99,8 @@ TEST(MtfLocate, RefusalsAreOneLineAndStatusTwo) {
     std::string image, data, what;
   };
   for (const Case& k : {Case{"blank.pgm", "t.txt", "no sine target"},
-                        Case{"t.tif", bars.file("t.txt"), "bar target"},
+                        Case{"t.tif", bars.file("t.txt"), "no bar target"},
+                        Case{bars.file("t.tif"), "t.txt", "no sine target"},
                         Case{cut.file("t.tif"), "t.txt", "cut by the image edge"},
                         Case{"notes.tif", "t.txt", "neither TIFF nor PGM"},
                         Case{"missing.tif", "t.txt", "missing.tif"},
