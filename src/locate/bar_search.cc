@@ -186,14 +186,16 @@ void add_run(const GrayView& view, const Affine& T, const EdgeRun& run, bool on_
   for (const EdgePoint& e : pts) out->push_back({e, on_x, value});
 }
 
-// Edge points of every bar wide enough to show a dark plateau and of every
-// pattern's top and bottom.
-std::vector<LinePoint> bar_edges(const TargetModel& m, const GrayView& view, const Affine& T) {
+// Edge points of every bar at least min_bar_mm wide that is wide enough to
+// show a dark plateau, and of those patterns' tops and bottoms.
+std::vector<LinePoint> bar_edges(const TargetModel& m, const GrayView& view, const Affine& T,
+                                 double min_bar_mm) {
   std::vector<LinePoint> out;
   const double px_per_mm = std::hypot(T.a[1], T.a[4]);
   for (size_t i = 0; i < m.patches.size(); ++i) {
     const ModelPatch& p = m.patches[i];
-    if (p.kind != 'b' || p.w <= 0 || p.h <= 0 || p.frequency <= 0) continue;
+    if (p.kind != 'b' || p.w <= 0 || p.h <= 0 || p.frequency <= 0 || 0.5 / p.frequency < min_bar_mm)
+      continue;
     const double bw = 0.5 / p.frequency, y0 = p.y + 0.15 * p.h, y1 = p.y + 0.85 * p.h;
     const int n = bar_count(p);
     if (bw * px_per_mm >= kWideBarPx)
@@ -325,8 +327,11 @@ bool locate_bars(const TargetModel& m, const StoredImage& img, const CoarseImage
     return false;
   }
   const GrayView view = plain_view(img, ci.flipped);
-  for (int pass = 0; pass < 2; ++pass)
-    if (!fit_map(bar_edges(m, view, T), &T, &fit->residual)) {
+  // The comb's map may be a few tenths of a millimetre off across the
+  // target, more than the narrow bars allow: the first pass takes only bars
+  // of 0.2 mm and more, the later ones every bar.
+  for (double min_bar_mm : {0.2, 0.0, 0.0})
+    if (!fit_map(bar_edges(m, view, T, min_bar_mm), &T, &fit->residual)) {
       *why = "no bar target (its edges could not be fitted)";
       return false;
     }

@@ -108,8 +108,10 @@ void edge_points(const GrayView& img, const Affine& T, const EdgeRun& run,
   std::vector<double> dark(windows.size());
   for (size_t i = 0; i < windows.size(); ++i) {
     const Window& w = windows[i];
-    const int end = dark_up ? w.hi : w.lo;
-    dark[i] = (value(w.line, end) + value(w.line, end - step)) / 2;
+    // The last third of the dark side, at least two pixels.
+    const int end = dark_up ? w.hi : w.lo, count = std::max(2, (int)(ext_dark / 3));
+    dark[i] = 0;
+    for (int k = 0; k < count; ++k) dark[i] += value(w.line, end - k * step) / count;
     run_dark += dark[i] / windows.size();
     paper += value(w.line, dark_up ? w.lo : w.hi) / windows.size();
   }
