@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "image/image_opener.h"
 #include "image/pgm_header.h"
 
 // Rows and columns stay 16-bit signed in the measurement.
@@ -97,6 +98,15 @@ bool read_stored_image(const std::string& path, const RawGeometry* raw, StoredIm
     out->cols = raw->cols;
     out->rows = raw->rows;
     return read_samples(path, (long)raw->header, 1, out, error);
+  }
+  // A companion's reader of camera files comes first, as for the measurement.
+  std::string why;
+  std::unique_ptr<TIFF, void (*)(TIFF*)> opened(
+      open_through_image_opener(path.c_str(), kMaxSide, &why), TIFFClose);
+  if (opened) return read_tiff(opened.get(), path, out, error);
+  if (!why.empty()) {
+    *error = why;
+    return false;
   }
   if (!named_pgm(path)) {
     std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "rm"), TIFFClose);
