@@ -2,6 +2,7 @@
 // options, and the batch's files and statuses on good and bad scans.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -233,6 +234,43 @@ TEST(MeasureCameraImages, PngGivesTheTiffsReportAndBadOnesAreErrors) {
     EXPECT_EQ(json_value(json, "status"), "\"error\"");
     EXPECT_NE(json.find(bad), std::string::npos) << json;
     EXPECT_NE(run.err.find(bad), std::string::npos) << run.err;
+  }
+}
+
+// The device estimate stands beside the certified peak: per patch with its
+// standard error, its MTF50 for the scan, and null with the reason on a bar
+// target.
+TEST(MeasureDevice, DeviceMtfBesideThePeak) {
+  for (const char* kind : {"sine", "bar"}) {
+    SCOPED_TRACE(kind);
+    ScratchDir dir;
+    const Generated g = generate(dir, {"--kind", kind});
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const std::vector<std::string> args = corner_args(g.truth);
+    std::vector<std::string> flags = {"--corners", corners_flag(args), "--direction", args[6]};
+    if (std::string(kind) == "bar")
+      flags.insert(flags.end(), {"--rotation", g.truth.item.at("rotation_argument").at(0)});
+    flags.push_back("t.tif");
+    const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string json = dir.read("mtf-results/t.json");
+    const std::string csv = dir.read("mtf-results/t.csv");
+    EXPECT_NE(csv.find(",device_mtf,device_mtf_se,device_mtf_note\n"), std::string::npos) << csv;
+    if (std::string(kind) == "bar") {
+      EXPECT_EQ(json_value(json, "device_mtf"), "null");
+      EXPECT_EQ(json_value(json, "device_mtf_note"), "\"bar target\"");
+      EXPECT_EQ(json_value(json, "device_mtf50_cy_mm"), "null");
+      continue;
+    }
+    // The first patch, 1 cy/mm, and the falling curve's 0.5 crossing
+    // between 5 and 7 cy/mm.
+    const double device = atof(g.truth.patches.at(0).at(3).c_str());
+    EXPECT_NEAR(atof(json_value(json, "device_mtf").c_str()), device, 0.005) << json;
+    EXPECT_GT(atof(json_value(json, "device_mtf_se").c_str()), 0);
+    EXPECT_EQ(json_value(json, "device_mtf_note"), "null");
+    const double mtf50 = atof(json_value(json, "device_mtf50_cy_mm").c_str());
+    EXPECT_GT(mtf50, 5);
+    EXPECT_LT(mtf50, 7);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/run_state.h"
+#include "device_mtf/device_mtf.h"
 #include "driver/image_file.h"
 #include "driver/run_loop.h"
 #include "image/camera_tiff.h"
@@ -110,6 +111,10 @@ void record_results(void* context) {
     PatchJudgement j;
     j.judged = judged_run && patch_spec_limits(p, &j.low, &j.high);
     j.pass = j.judged && !peak_outside_spec(p.peak_mtf, j.low, j.high);
+    j.device = p.device_fit == DeviceFit::done;
+    j.device_mtf = p.device_mtf;
+    j.device_mtf_se = p.device_mtf_se;
+    if (const char* why = device_fit_reason(p.device_fit)) j.device_note = why;
     r.patches.push_back(j);
   }
   if (rs.g_debug) r.diagnostic_image = rs.g_debug_file_name;

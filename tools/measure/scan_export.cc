@@ -3,6 +3,7 @@
 // columns of the summary follow the union of the target frequencies.
 #include "scan_export.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,7 +51,27 @@ Fields patch_fields(const PatchResult& p, const PatchJudgement& j) {
           {"beyond_nyquist", flag(p.beyond_nyquist)},
           {"lower_limit", judged ? number(j.low) : Value()},
           {"upper_limit", judged ? number(j.high) : Value()},
-          {"pass", judged ? flag(j.pass) : Value()}};
+          {"pass", judged ? flag(j.pass) : Value()},
+          {"device_mtf", j.device ? number(j.device_mtf) : Value()},
+          {"device_mtf_se", j.device ? number(j.device_mtf_se) : Value()},
+          {"device_mtf_note", j.device || j.device_note.empty() ? Value() : text(j.device_note)}};
+}
+
+// The image frequency at which the device MTF first falls to `level`,
+// linearly interpolated between the two fitted patches around it; absent
+// when the fitted patches do not cross it.
+Value device_crossing(const ScanOutcome& s, double level) {
+  std::vector<std::pair<double, double>> points;  // image frequency, device MTF
+  for (size_t i = 0; i < s.report.patches.size() && i < s.record.patches.size(); i++)
+    if (s.record.patches[i].device)
+      points.push_back({s.report.patches[i].image_frequency, s.record.patches[i].device_mtf});
+  std::sort(points.begin(), points.end());
+  for (size_t i = 0; i + 1 < points.size(); i++) {
+    const double f0 = points[i].first, m0 = points[i].second;
+    const double f1 = points[i + 1].first, m1 = points[i + 1].second;
+    if (m0 >= level && m1 < level) return number(f0 + (m0 - level) / (m0 - m1) * (f1 - f0));
+  }
+  return Value();
 }
 
 Value spec_name(const ScanOutcome& s) {
@@ -115,6 +136,8 @@ void write_json(const ScanOutcome& s, std::ostream& out) {
   out << "  \"serial_number\": " << (s.measured ? json_string(s.report.serial_number) : "null") << ",\n";
   out << "  \"date\": " << (s.measured ? json_string(s.report.date) : "null") << ",\n";
   out << "  \"quantity\": " << (s.measured ? (s.report.bar_target ? "\"CTF\"" : "\"MTF\"") : "null") << ",\n";
+  out << "  \"device_mtf50_cy_mm\": " << device_crossing(s, 0.5).json << ",\n";
+  out << "  \"device_mtf10_cy_mm\": " << device_crossing(s, 0.1).json << ",\n";
   out << "  \"patches\": [";
   for (size_t i = 0; s.measured && i < s.report.patches.size(); i++)
     out << (i ? ",\n    " : "\n    ") << json_object(patch_fields(s.report.patches[i], rec.patches[i]));

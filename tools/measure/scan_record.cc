@@ -19,7 +19,9 @@ bool append_scan_record(const std::string& path, const ScanRecord& r, bool with_
   if (with_results) {
     fprintf(f, "finished 1\nspec %d %d\n", r.spec_applied ? 1 : 0, r.spec_failed ? 1 : 0);
     for (const PatchJudgement& p : r.patches)
-      fprintf(f, "patch %d %.17g %.17g %d\n", p.judged ? 1 : 0, p.low, p.high, p.pass ? 1 : 0);
+      fprintf(f, "patch %d %.17g %.17g %d %d %.17g %.17g %s\n", p.judged ? 1 : 0, p.low, p.high,
+              p.pass ? 1 : 0, p.device ? 1 : 0, p.device_mtf, p.device_mtf_se,
+              p.device_note.c_str());
     if (!r.diagnostic_image.empty()) fprintf(f, "diagnostic %s\n", r.diagnostic_image.c_str());
   }
   return fclose(f) == 0;
@@ -54,10 +56,12 @@ ScanRecord read_scan_record(const std::string& path) {
       r.spec_failed = failed != 0;
     } else if (key == "patch") {
       PatchJudgement p;
-      int judged = 0, pass = 0;
-      v >> judged >> p.low >> p.high >> pass;
+      int judged = 0, pass = 0, device = 0;
+      v >> judged >> p.low >> p.high >> pass >> device >> p.device_mtf >> p.device_mtf_se;
       p.judged = judged != 0;
       p.pass = pass != 0;
+      p.device = device != 0;
+      std::getline(v >> std::ws, p.device_note);
       r.patches.push_back(p);
     } else if (key == "diagnostic") {
       r.diagnostic_image = rest;

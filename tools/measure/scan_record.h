@@ -12,6 +12,9 @@ struct PatchJudgement {
   bool judged = false;  // limits apply at this patch and a spec check was applied
   double low = 0, high = 0;  // the limits, when judged
   bool pass = false;    // the peak value lies within them, when judged
+  bool device = false;  // the device MTF fit served this patch
+  double device_mtf = 0, device_mtf_se = 0;  // its estimate and standard error, when it did
+  std::string device_note;  // why it did not, when it did not
 };
 
 struct ScanRecord {
