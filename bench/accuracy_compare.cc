@@ -6,7 +6,13 @@
 // estimates the device's own transfer), and the numbers of patches compared
 // and missing. Bar targets compare CTF values the same way.
 //
-// Usage: accuracy_compare TRUTH_FILE REPORT_FILE
+// Given the device-MTF file that bench/device_fit wrote for the same run, it
+// adds, over the sine patches up to 90 % of Nyquist, the largest |device MTF
+// estimate - device truth|, the number of those patches whose error lies
+// within twice the stated standard error, and the number compared ("- 0 0"
+// for bar targets, which have no device estimate).
+//
+// Usage: accuracy_compare TRUTH_FILE REPORT_FILE [DEVICE_FILE]
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -20,6 +26,7 @@ namespace {
 
 struct Truth {
   double ppi = 0;  // the lower of the two resolutions
+  bool bar_target = false;
   struct Patch {
     double frequency, device, grid;
   };
@@ -33,7 +40,11 @@ bool read_truth(const char* path, Truth* t) {
     std::istringstream words(line);
     std::string key;
     words >> key;
-    if (key == "ppi") {
+    if (key == "kind") {
+      std::string kind;
+      words >> kind;
+      t->bar_target = kind == "bar";
+    } else if (key == "ppi") {
       double h = 0, v = 0;
       words >> h >> v;
       t->ppi = std::fmin(h, v);
@@ -55,11 +66,56 @@ std::string slurp(const char* path) {
   return s.str();
 }
 
+// The device estimates of a device_fit file: frequency, MTF and standard
+// error per fitted patch.
+struct DeviceEstimate {
+  double frequency, mtf, se;
+};
+
+bool read_device_file(const char* path, std::vector<DeviceEstimate>* out) {
+  std::ifstream in(path);
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    DeviceEstimate e{};
+    if (sscanf(line.c_str(), "%lf %lf %lf", &e.frequency, &e.mtf, &e.se) == 3) out->push_back(e);
+  }
+  return true;
+}
+
+// Prints the device columns; false when a sine patch up to the limit has no estimate.
+bool print_device_columns(const Truth& truth, const std::vector<DeviceEstimate>& estimates,
+                          bool bar_target) {
+  if (bar_target) {
+    printf(" - 0 0");
+    return true;
+  }
+  const double limit = 0.9 * truth.ppi / 25.4 / 2;  // cycles/mm
+  double worst = 0;
+  int compared = 0, covered = 0;
+  bool complete = true;
+  for (const Truth::Patch& t : truth.patches) {
+    if (t.frequency > limit) continue;
+    const DeviceEstimate* found = nullptr;
+    for (const DeviceEstimate& e : estimates)
+      if (std::fabs(e.frequency - t.frequency) < 1e-3) found = &e;
+    if (!found) {
+      complete = false;
+      continue;
+    }
+    const double error = std::fabs(found->mtf - t.device);
+    worst = std::fmax(worst, error);
+    if (error <= 2 * found->se) covered++;
+    compared++;
+  }
+  printf(" %.4f %d %d", worst, covered, compared);
+  return complete && compared > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: accuracy_compare TRUTH_FILE REPORT_FILE\n");
+  if (argc != 3 && argc != 4) {
+    fprintf(stderr, "usage: accuracy_compare TRUTH_FILE REPORT_FILE [DEVICE_FILE]\n");
     return 2;
   }
   Truth truth;
@@ -90,6 +146,16 @@ int main(int argc, char** argv) {
     if (found->has_average) average = std::fmax(average, std::fabs(found->average - t.device));
     compared++;
   }
-  printf("%.4f %.4f %.4f %d %d\n", peak_grid, peak_device, average, compared, missing);
-  return missing == 0 && compared > 0 ? 0 : 1;
+  printf("%.4f %.4f %.4f %d %d", peak_grid, peak_device, average, compared, missing);
+  bool device_complete = true;
+  if (argc == 4) {
+    std::vector<DeviceEstimate> estimates;
+    if (!read_device_file(argv[3], &estimates)) {
+      fprintf(stderr, "accuracy_compare: %s: cannot be read\n", argv[3]);
+      return 2;
+    }
+    device_complete = print_device_columns(truth, estimates, truth.bar_target);
+  }
+  printf("\n");
+  return missing == 0 && compared > 0 && device_complete ? 0 : 1;
 }
