@@ -1,6 +1,15 @@
 // The run state: every program-wide variable of mtf, as the fields of one
 // record. All fields start at zero; the run loop resets the per-run ones at
 // the start of every pass and the stages overwrite the rest.
+//
+// Stated exceptions, file-local statics that hold no result of a run:
+// - report_output.cc: the open report's descriptor, name and memory buffer.
+//   They belong to the report writer alone; tests point g_mtfout at streams
+//   of their own, and only the stream opened there is appended to the file.
+// - sampling.cc row_array_data, aliasing.cc's spectrum, segment_dft.cc's
+//   transform plans and buffer: scratch space reused from one profile to the
+//   next to spare an allocation per profile; every call overwrites what it
+//   reads, and a plan is rebuilt when the segment length changes.
 #pragma once
 
 #include <cstdio>
@@ -46,7 +55,7 @@ struct RunState {
   double g_target_distance;         // target distance, inches
 
   // --- report and problem list ---
-  FILE* g_mtfout;                   // "MTFOUT.txt", open for appending during a run
+  FILE* g_mtfout;                   // in-memory report stream, appended to MTFOUT.txt at run end
   short g_problem_count;            // stored problem lines, 0..60; 0 at run start
   char g_problem_type[kMaxProblems];              // kind per line: 0 general, 1 specification
   char g_problems[kMaxProblems][kProblemLineSize];// the problem lines
@@ -133,6 +142,8 @@ struct RunState {
   int g_C1, g_C2, g_C3, g_C4;       // measuring-area corner columns: UL, UR, LL, LR
   int g_R1, g_R2, g_R3, g_R4;       // measuring-area corner rows
   int g_cr;                         // row last produced by next_ep_pair; -1 before the first call
+  char g_walk_at_start;             // 1 from start_area_walk to the first next_ep_pair: g_cr = -1
+                                    // cannot say so, -1 being a real row of an area above the image
   int g_lc, g_rc;                   // inclusive column span of row g_cr
   double g_l;                       // 0.8 x the patch width in pixels
   int g_mod_array_cnt;              // samples stored for the current patch
@@ -140,7 +151,7 @@ struct RunState {
   unsigned short* g_mod_peak_array; // rounded average peak gray per sample
   unsigned short* g_mod_valley_array; // rounded average valley gray per sample
   double* g_modulation_array;       // modulation samples of the current patch
-  FILE* mtftmp;                     // "_MTF_TMP" in verbose mode
+  FILE* mtftmp;                     // anonymous temporary file of the verbose aliasing text
   int decim_over;                   // segments classified as decimation (verbose)
   int totcases;                     // segments examined (verbose)
   double ratio_sum;                 // sum of secondary ratios (verbose)

@@ -8,11 +8,6 @@
 
 #include "base/run_state.h"
 
-// Set by start_area_walk: the next row is the area's first. g_cr = -1 alone
-// cannot say so, since -1 is also a real row of an area reaching above the
-// image, and the walk would restart there forever.
-static bool walk_at_start = false;
-
 void start_area_walk(unsigned patch) {
   const TargetPatch& p = rs.g_test_pattern[patch];
   rs.g_R1 = p.area_row[0];
@@ -25,7 +20,7 @@ void start_area_walk(unsigned patch) {
   rs.g_C4 = p.area_col[3];
   rs.g_l = p.width / 25.4 * rs.g_ppi_horz * 0.8;
   rs.g_cr = -1;
-  walk_at_start = true;
+  rs.g_walk_at_start = 1;
 }
 
 // Rounds an edge column and brings it into the int range.
@@ -37,8 +32,8 @@ static int edge_column(double value) {
 
 short next_ep_pair(int patch) {
   const double a = rs.g_skew_avg, t = tan(a);
-  const int r = walk_at_start ? (a >= 0 ? rs.g_R1 : rs.g_R2) : rs.g_cr + 1;
-  walk_at_start = false;
+  const int r = rs.g_walk_at_start ? (a >= 0 ? rs.g_R1 : rs.g_R2) : rs.g_cr + 1;
+  rs.g_walk_at_start = 0;
   rs.g_cr = r;
   double left, right;
   if (a >= 0) {
