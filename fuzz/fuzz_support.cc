@@ -8,7 +8,6 @@
 #include <string>
 
 #include "base/run_state.h"
-#include "driver/run_loop.h"
 
 // The first descriptor an input may open; every one from here up is closed
 // after the input, as the end of the process would close it.
@@ -61,8 +60,7 @@ static void close_leftover_fds() {
 }
 
 void finish_input() {
-  free_run_memory();
-  free(rs.grey_reflectance_pairs);
+  free_run_state();
   close_leftover_fds();
   reset_run_state();
   if (fchdir(home_fd) != 0) abort();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/image_memory.h"
 #include "base/run_state.h"
-#include "tone/density.h"
 
 // Captures the report file: rs.g_mtfout is an anonymous temporary file for
 // the lifetime of the object.
@@ -35,32 +35,26 @@ class ReportCapture {
   }
 };
 
-// A fresh run state that owns its patch table and working image, and frees
-// what the stages allocated into it. Create it before a ReportCapture.
+// A fresh run state with a zero-filled patch table; the stages' allocations
+// and the table go with the run state when the object ends. Create it
+// before a ReportCapture.
 class SyntheticRun {
  public:
-  explicit SyntheticRun(unsigned patches) : table_(patches) {
+  explicit SyntheticRun(unsigned patches) {
     reset_run_state();
-    rs.g_test_pattern = table_.data();
+    rs.g_test_pattern = static_cast<TargetPatch*>(calloc(patches, sizeof(TargetPatch)));
     rs.g_number_of_patches = patches;
     rs.g_skew_avg = 0.000001;
     rs.g_ppi_horz = rs.g_ppi_vert = 500;
   }
   ~SyntheticRun() {
-    for (TargetPatch& p : table_) {
-      free(p.hist_high);
-      free(p.hist_low);
-    }
-    free_density_groups();
-    free(rs.grey_reflectance_pairs);
-    free(rs.sort_reflectance);
-    if (rs.mtftmp) fclose(rs.mtftmp);
+    free_run_state();
     reset_run_state();
   }
   SyntheticRun(const SyntheticRun&) = delete;
   SyntheticRun& operator=(const SyntheticRun&) = delete;
 
-  TargetPatch& patch(unsigned i) { return table_[i]; }
+  TargetPatch& patch(unsigned i) { return rs.g_test_pattern[i]; }
 
   // An 8-bit (bits 8) or 16-bit (bits 16) working image filled with `gray`.
   void make_image(unsigned width, unsigned height, int bits, int gray) {
@@ -68,21 +62,17 @@ class SyntheticRun {
     rs.g_max_pixel_value = (1 << bits) - 1;
     rs.g_total_image_width = width;
     rs.g_total_image_height = height;
-    pixels8_.assign(bits > 8 ? 0 : (size_t)width * height, (unsigned char)gray);
-    pixels16_.assign(bits > 8 ? (size_t)width * height : 0, (unsigned short)gray);
-    rs.g_image_array = bits > 8 ? (void*)pixels16_.data() : (void*)pixels8_.data();
+    release_image_memory(rs.g_image_array);
+    rs.g_image_array = map_image_memory((size_t)width * height * rs.g_bytes_per_pixel);
+    for (size_t i = 0; i < (size_t)width * height; i++) store(i, gray);
   }
   void set_pixel(unsigned col, unsigned row, int gray) {
-    const size_t i = (size_t)row * rs.g_total_image_width + col;
-    if (rs.g_bytes_per_pixel == 2)
-      pixels16_[i] = (unsigned short)gray;
-    else
-      pixels8_[i] = (unsigned char)gray;
+    store((size_t)row * rs.g_total_image_width + col, gray);
   }
   // Sets the axis-aligned measuring area of patch i to columns c0..c1 and
   // rows r0..r1; its width (mm) is made wide enough for the row walker.
   void set_area(unsigned i, int c0, int r0, int c1, int r1) {
-    TargetPatch& p = table_[i];
+    TargetPatch& p = rs.g_test_pattern[i];
     const int cols[4] = {c0, c1, c0, c1}, rows[4] = {r0, r0, r1, r1};
     for (int k = 0; k < 4; k++) {
       p.area_col[k] = cols[k];
@@ -93,7 +83,10 @@ class SyntheticRun {
   }
 
  private:
-  std::vector<TargetPatch> table_;
-  std::vector<unsigned char> pixels8_;
-  std::vector<unsigned short> pixels16_;
+  static void store(size_t i, int gray) {
+    if (rs.g_bytes_per_pixel == 2)
+      static_cast<unsigned short*>(rs.g_image_array)[i] = (unsigned short)gray;
+    else
+      static_cast<unsigned char*>(rs.g_image_array)[i] = (unsigned char)gray;
+  }
 };

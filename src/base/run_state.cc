@@ -1,6 +1,55 @@
-// The program-wide run state.
+// The program-wide run state, and the release of what it owns.
 #include "base/run_state.h"
+
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/image_memory.h"
 
 RunState rs;
 
 void reset_run_state() { rs = RunState{}; }
+
+// Groups 1..number_of_averages are the only ones allocated: folding frees
+// and clears every group it dissolves.
+void free_density_groups() {
+  if (rs.avg_index) {
+    for (int g = 0; g <= rs.number_of_averages; g++) free(rs.avg_index[g]);
+    free(rs.avg_index);
+  }
+  rs.avg_index = nullptr;
+  rs.number_of_averages = 0;
+}
+
+void free_run_state() {
+  if (rs.g_test_pattern) {
+    for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
+      free(rs.g_test_pattern[i].hist_high);
+      free(rs.g_test_pattern[i].hist_low);
+    }
+  }
+  free(rs.g_test_pattern);
+  rs.g_test_pattern = nullptr;
+  release_image_memory(rs.g_image_array);
+  rs.g_image_array = nullptr;
+  release_image_memory(rs.g_image_array_modified);
+  rs.g_image_array_modified = nullptr;
+  if (rs.dtif) TIFFClose(rs.dtif);
+  rs.dtif = nullptr;
+  free_density_groups();
+  free(rs.grey_reflectance_pairs);
+  rs.grey_reflectance_pairs = nullptr;
+  rs.number_grey_pairs = 0;
+  free(rs.sort_reflectance);
+  rs.sort_reflectance = nullptr;
+  free(rs.g_mod_peak_array);
+  rs.g_mod_peak_array = nullptr;
+  free(rs.g_mod_valley_array);
+  rs.g_mod_valley_array = nullptr;
+  free(rs.g_modulation_array);
+  rs.g_modulation_array = nullptr;
+  if (rs.mtftmp) fclose(rs.mtftmp);
+  rs.mtftmp = nullptr;
+}

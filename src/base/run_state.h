@@ -127,7 +127,7 @@ struct RunState {
   double g_intercept;
   double g_high_throw_out;          // highest usable gray in a sine patch
   double g_low_throw_out;           // lowest usable gray in a sine patch
-  unsigned** avg_index;             // averaged density groups, 10 entries (entry 0 null)
+  unsigned** avg_index;             // averaged density groups 1..number_of_averages (entry 0 null)
   int number_of_averages;           // averaged groups that remain
   int number_unique_density_patches;// density points after folding
   int curve_type;                   // spline proposal (6, 7, 8) or 9 when the S-curve wins
@@ -164,3 +164,14 @@ extern RunState rs;
 // Returns the run state to its program-start value (all zero). Tests call
 // it to start from a fresh state; it frees nothing.
 void reset_run_state();
+
+// Frees everything the run state owns (the patch table with its verbose
+// histograms, the working image and its diagnostic copy, the diagnostic
+// TIFF, the density groups, the point tables, the sample arrays, the
+// aliasing text) and clears those pointers and their counts. The run loop
+// calls it after every image; tests and fuzz harnesses after every run.
+void free_run_state();
+
+// Frees the averaged density groups and clears number_of_averages; the
+// density stage calls it before it folds the patches again.
+void free_density_groups();

@@ -22,7 +22,6 @@
 #include "driver/options.h"
 #include "image/diagnostic_image.h"
 #include "image/image_loading.h"
-#include "image/image_memory.h"
 #include "image/stored_resolution.h"
 #include "sine/bar_target.h"
 #include "sine/sampling.h"
@@ -171,23 +170,6 @@ static void write_extended_output() {
   if (rs.g_bytes_per_pixel == 1) write_gray_table();
 }
 
-// The patch table goes with the per-patch histograms of the verbose
-// statistics, which stay allocated when those statistics were not printed.
-void free_run_memory() {
-  if (rs.g_test_pattern) {
-    for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
-      free(rs.g_test_pattern[i].hist_high);
-      free(rs.g_test_pattern[i].hist_low);
-    }
-  }
-  free(rs.g_test_pattern);
-  rs.g_test_pattern = nullptr;
-  release_image_memory(rs.g_image_array);
-  rs.g_image_array = nullptr;
-  release_image_memory(rs.g_image_array_modified);
-  rs.g_image_array_modified = nullptr;
-}
-
 static void end_report() {
   report_printf("\n");
   report_printf("         End of Report for %s\n", rs.image_filename);
@@ -250,7 +232,7 @@ static void run_once(TIFF** tif) {
   if (rs.g_extended) write_extended_output();
   if (rs.g_debug) write_diagnostic_image(orientation);
   if (after_stages_hook) after_stages_hook(after_stages_context);
-  free_run_memory();
+  free_run_state();
   end_report();
   rs.g_streamline_args = 0;
   rs.g_debug = diagnostic_asked;

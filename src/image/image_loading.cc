@@ -17,7 +17,7 @@
 
 #include "base/mtfexit.h"
 #include "base/run_state.h"
-#include "image/image_memory.h"
+#include "base/image_memory.h"
 #include "image/scan_turn.h"
 #include "image/strip_decoding.h"
 

@@ -133,16 +133,6 @@ void compute_density_stats(int* h, unsigned patch, unsigned white, unsigned blac
   if (patch == black) rs.g_low_throw_out = 0.5 * p.mean_gray;
 }
 
-// After folding only entry 1 can still hold a group.
-void free_density_groups() {
-  if (rs.avg_index) {
-    for (int i = 0; i < 10; i++) free(rs.avg_index[i]);
-    free(rs.avg_index);
-  }
-  rs.avg_index = nullptr;
-  rs.number_of_averages = 0;
-}
-
 static void* checked_calloc(size_t count, size_t size) {
   void* p = calloc(count, size);
   if (!p) {

@@ -23,8 +23,5 @@ void compute_density_stats(int* histogram, unsigned patch, unsigned white, unsig
 // patches measured, which selects the density tolerance.
 void fold_equal_densities(int measured);
 
-// Frees the averaged groups of avg_index and clears number_of_averages.
-void free_density_groups();
-
 // Checks and reports the image polarity from the white patch.
 void test_for_image_polarity(unsigned white);

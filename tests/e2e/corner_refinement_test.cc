@@ -74,8 +74,7 @@ Expected refine_through_initialize(const ScratchDir& dir, const Generated& g, Po
                {rs.g_input_test_pattern_xll, rs.g_input_test_pattern_yll}};
   *flags = rs.g_UL_auto_crnr_err + rs.g_UR_auto_crnr_err + rs.g_LL_auto_crnr_err;
   TIFFClose(run.tif);
-  free(rs.g_test_pattern);
-  free(rs.grey_reflectance_pairs);
+  free_run_state();
   reset_run_state();
   return got;
 }

@@ -15,7 +15,7 @@
 #include "base/run_state.h"
 #include "e2e/harness.h"
 #include "image/image_loading.h"
-#include "image/image_memory.h"
+#include "base/image_memory.h"
 #include "image/test_images.h"
 
 namespace {
@@ -104,9 +104,7 @@ class DiagnosticWriter : public ::testing::Test {
   }
   void TearDown() override {
     if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
-    release_image_memory(rs.g_image_array);
-    release_image_memory(rs.g_image_array_modified);
-    free(rs.g_test_pattern);
+    free_run_state();
     reset_run_state();
     EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
   }
@@ -176,8 +174,7 @@ TEST_F(DiagnosticWriter, ImageIsWrittenAsTheScanLiesForEveryCode) {
     EXPECT_EQ(photometric_, PHOTOMETRIC_PALETTE);
     EXPECT_EQ(bits_, 8);
     EXPECT_EQ(rows_per_strip_, 8192u / 5u);
-    release_image_memory(rs.g_image_array), rs.g_image_array = nullptr;
-    release_image_memory(rs.g_image_array_modified), rs.g_image_array_modified = nullptr;
+    free_run_state();
     close(rs.g_scan_image_file_id), rs.g_scan_image_file_id = 0;
   }
 }

@@ -12,7 +12,7 @@
 
 #include "base/run_state.h"
 #include "e2e/harness.h"
-#include "image/image_memory.h"
+#include "base/image_memory.h"
 #include "image/scan_turn.h"
 #include "image/test_images.h"
 
@@ -29,10 +29,8 @@ class ImageLoading : public ::testing::Test {
   }
   void TearDown() override {
     if (tif_) TIFFClose(tif_);
-    if (rs.dtif) TIFFClose(rs.dtif);
     if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
-    release_image_memory(rs.g_image_array);
-    release_image_memory(rs.g_image_array_modified);
+    free_run_state();
     reset_run_state();
     EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
   }
@@ -60,8 +58,7 @@ class ImageLoading : public ::testing::Test {
     tif_ = nullptr;
     if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
     rs.g_scan_image_file_id = 0;
-    release_image_memory(rs.g_image_array);
-    rs.g_image_array = nullptr;
+    free_run_state();
   }
 
   ScratchDir dir_;
@@ -270,10 +267,6 @@ TEST_F(ImageLoading, DiagnosticCopyKeepsMarkValuesFree) {
     std::vector<uint16_t> got(rs.g_image_array_modified,
                               rs.g_image_array_modified + c.values.size());
     EXPECT_EQ(got, c.want);
-    TIFFClose(rs.dtif);
-    rs.dtif = nullptr;
-    release_image_memory(rs.g_image_array_modified);
-    rs.g_image_array_modified = nullptr;
     close_scan();
   }
 }

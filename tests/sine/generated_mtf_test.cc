@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/run_state.h"
-#include "driver/run_loop.h"
 #include "image/image_loading.h"
 #include "sine/sampling.h"
 #include "target/geometry.h"

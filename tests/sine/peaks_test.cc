@@ -27,14 +27,11 @@ class Profile : public testing::Test {
     rs.g_max_pixel_value = 255;
     allocate(64);
   }
-  ~Profile() override { release(); }
-  void release() {
+  // The run frees the arrays at its end.
+  void allocate(int capacity) {
     free(rs.g_modulation_array);
     free(rs.g_mod_peak_array);
     free(rs.g_mod_valley_array);
-  }
-  void allocate(int capacity) {
-    release();
     rs.g_modulation_array = (double*)calloc(capacity, sizeof(double));
     rs.g_mod_peak_array = (unsigned short*)calloc(capacity, sizeof(unsigned short));
     rs.g_mod_valley_array = (unsigned short*)calloc(capacity, sizeof(unsigned short));

@@ -12,7 +12,7 @@
 #include "base/run_state.h"
 #include "e2e/harness.h"
 #include "image/image_loading.h"
-#include "image/image_memory.h"
+#include "base/image_memory.h"
 #include "image/test_images.h"
 #include "target/geometry.h"
 #include "target/patch_boundaries.h"
@@ -44,8 +44,7 @@ Measured measure(const Placement& p, const std::string& path) {
       m.rows.push_back(rs.g_test_pattern[i].area_row[j]);
     }
   TIFFClose(tif);
-  release_image_memory(rs.g_image_array);
-  free(rs.g_test_pattern);
+  free_run_state();
   reset_run_state();
   return m;
 }
@@ -92,7 +91,7 @@ TEST(GeometryChain, EveryOrientationGivesTheSameWorkingFrameGeometry) {
       EXPECT_NEAR(results[0].rows[4 * i + j], r, 0.51) << t.name << " corner " << j;
     }
   }
-  free(rs.g_test_pattern);
+  free_run_state();
   reset_run_state();
 }
 

@@ -22,7 +22,7 @@ class Geometry : public ::testing::Test {
  protected:
   void SetUp() override { reset_run_state(); }
   void TearDown() override {
-    free(rs.g_test_pattern);
+    free_run_state();
     reset_run_state();
   }
 };
@@ -139,8 +139,7 @@ TEST_F(Geometry, ExactSkewResolutionAndOuterCornersInEveryOrientation) {
         EXPECT_NEAR(*got[i][0], x, 0.05) << "corner " << i;
         EXPECT_NEAR(*got[i][1], y, 0.05) << "corner " << i;
       }
-      free(rs.g_test_pattern);
-      rs.g_test_pattern = nullptr;
+      free_run_state();
     }
   }
 }
@@ -170,8 +169,7 @@ TEST_F(Geometry, BarTargetCodeComesFromDirectionAndRotation) {
     rs.g_scan_orient = c.direction;
     rs.g_upright = c.upright;
     EXPECT_EQ(initialize("bars.txt", 0, nullptr), c.want);
-    free(rs.g_test_pattern);
-    rs.g_test_pattern = nullptr;
+    free_run_state();
   }
 }
 
@@ -238,8 +236,7 @@ TEST_F(Completeness, FiveDirectionsOfBorderAroundTheScan) {
                  std::to_string(c.cols) + " x " + std::to_string(c.rows));
     place_bar_target(c.x0, c.y0, c.cols, c.rows);
     EXPECT_EQ(quits(), c.quit);
-    free(rs.g_test_pattern);
-    rs.g_test_pattern = nullptr;
+    free_run_state();
   }
 }
 

@@ -30,7 +30,7 @@ std::vector<std::pair<double, double>> read_table(const char* first, const std::
   std::vector<std::pair<double, double>> table;
   for (int i = 0; i < rs.number_grey_pairs; i++)
     table.push_back({rs.grey_reflectance_pairs[i].gray, rs.grey_reflectance_pairs[i].reflectance});
-  free(rs.grey_reflectance_pairs);
+  free_run_state();
   reset_run_state();
   return table;
 }

@@ -22,7 +22,7 @@ class Orientation : public ::testing::Test {
   void SetUp() override { reset_run_state(); }
   void TearDown() override {
     close_scan();
-    free(rs.g_test_pattern);
+    free_run_state();
     reset_run_state();
   }
   // Writes the scan as `kind` and opens it the way the input stage does.
@@ -92,8 +92,7 @@ TEST_F(Orientation, WhitePatchDecidesTheCodeInEveryOrientationAndFileKind) {
     EXPECT_DOUBLE_EQ(w.area_y[0], 2.5);
     EXPECT_DOUBLE_EQ(w.area_y[3], 6.5);
     close_scan();
-    free(rs.g_test_pattern);
-    rs.g_test_pattern = nullptr;
+    free_run_state();
   }
 }
 
@@ -113,8 +112,7 @@ TEST_F(Orientation, EqualMeansGiveTheSecondHypothesis) {
     estimate();
     EXPECT_EQ(get_orientation(nullptr, kWhitePatch), direction ? 2 : 1);
     close_scan();
-    free(rs.g_test_pattern);
-    rs.g_test_pattern = nullptr;
+    free_run_state();
   }
 }
 
@@ -142,8 +140,7 @@ TEST_F(Orientation, SquareWhollyOutsideTheScanIsNotFound) {
     estimate();
     EXPECT_EQ(get_orientation(nullptr, kWhitePatch), c.want);
     close_scan();
-    free(rs.g_test_pattern);
-    rs.g_test_pattern = nullptr;
+    free_run_state();
   }
 }
 

@@ -23,7 +23,7 @@ class PatchBoundaries : public ::testing::Test {
     rs.g_test_pattern_xul = 40.3f, rs.g_test_pattern_yul = 20.6f;
   }
   void TearDown() override {
-    free(rs.g_test_pattern);
+    free_run_state();
     reset_run_state();
   }
   TargetPatch& one_patch(double x, double y, double w, double h) {
@@ -51,8 +51,7 @@ TEST_F(PatchBoundaries, MarginsAreTenPercentButAtLeastThreePixels) {
       EXPECT_NEAR(p.area_x[j], want_x[j], 1e-12) << j;
       EXPECT_NEAR(p.area_y[j], want_y[j], 1e-12) << j;
     }
-    free(rs.g_test_pattern);
-    rs.g_test_pattern = nullptr;
+    free_run_state();
   }
 }
 

@@ -45,8 +45,7 @@ class TargetDataTest : public ::testing::Test {
  protected:
   void SetUp() override { reset_run_state(); }
   void TearDown() override {
-    free(rs.g_test_pattern);
-    free(rs.grey_reflectance_pairs);
+    free_run_state();
     if (rs.g_mtfout) fclose(rs.g_mtfout);
     reset_run_state();
   }
@@ -146,8 +145,7 @@ TEST_F(TargetDataTest, PatchesBeyondTheStatedSizeAddThreeProblemLines) {
     reset_run_state();
     read("SN\n3\n60\n40\n" + block("w", "d", 50 + beyond, 0, 10, 10, "0.1\n") +
          density("k", 0, 30, 1.5) + sine("s", -5, 10, 0.5, 1));
-    free(rs.g_test_pattern);
-    rs.g_test_pattern = nullptr;
+    free_run_state();
     if (beyond < 0.001) {
       EXPECT_EQ(rs.g_problem_count, 0);
       continue;

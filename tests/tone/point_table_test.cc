@@ -15,7 +15,7 @@ class PointTableTest : public ::testing::Test {
  protected:
   void SetUp() override { reset_run_state(); }
   void TearDown() override {
-    free(rs.grey_reflectance_pairs);
+    free_run_state();
     reset_run_state();
   }
 };

@@ -39,9 +39,6 @@ GeneratedRun open_generated_run(const ScratchDir& dir, const Generated& g) {
 }
 
 void release_generated_run() {
-  free_run_memory();
-  free(rs.grey_reflectance_pairs);
-  free(rs.sort_reflectance);
-  free_density_groups();
+  free_run_state();
   reset_run_state();
 }

@@ -38,8 +38,7 @@ Outcome run_geometry(const ScratchDir& dir, const Generated& g) {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 2; ++j) o.outer[i][j] = outer[i][j];
   TIFFClose(run.tif);
-  free(rs.g_test_pattern);
-  free(rs.grey_reflectance_pairs);
+  free_run_state();
   reset_run_state();
   return o;
 }

@@ -54,8 +54,7 @@ TEST(ReaderAcceptance, GeneratedDataFilesReadCleanly) {
       EXPECT_STREQ(rs.g_test_pattern[black].name, "D12");
       EXPECT_NEAR(rs.g_test_pattern[1].width, 6.0, 1e-4);
     }
-    free(rs.g_test_pattern);
-    free(rs.grey_reflectance_pairs);
+    free_run_state();
     reset_run_state();
   }
 }

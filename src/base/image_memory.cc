@@ -3,7 +3,7 @@
 // huge page are placed on a huge-page boundary and advised for transparent
 // huge pages; where the kernel has none, or the over-sized reservation that
 // aligns them fails, the mapping simply keeps small pages.
-#include "image/image_memory.h"
+#include "base/image_memory.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
