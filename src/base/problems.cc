@@ -9,6 +9,7 @@
 
 #include "base/report_output.h"
 #include "base/run_state.h"
+#include "base/units.h"
 #include "base/version.h"
 
 void put_problem(const char* text, int kind) {
@@ -71,7 +72,7 @@ static void print_resolution_and_skew(bool vertical) {
   const double skew_h = vertical ? rs.g_skew_vert : rs.g_skew_horz;
   const double skew_v = vertical ? rs.g_skew_horz : rs.g_skew_vert;
   report_printf("Target Skew Angle:  HORZ = %.3f  VERT = %.3f   |avg.skew| = %.3f degrees\n",
-                skew_h * 180.0 / M_PI, skew_v * 180.0 / M_PI, fabs(rs.g_skew_avg) * 180.0 / M_PI);
+                skew_h * 180.0 / kPi, skew_v * 180.0 / kPi, fabs(rs.g_skew_avg) * 180.0 / kPi);
 }
 
 void print_header(const char* image_filename, const char* data_filename, int direction) {

@@ -13,6 +13,7 @@
 #include "base/answers.h"
 #include "base/mtfexit.h"
 #include "base/run_state.h"
+#include "base/units.h"
 #include "driver/image_file.h"
 #include "target/target_data.h"
 #include "target/upright_info.h"
@@ -207,7 +208,7 @@ static void ask_camera_geometry() {
     float fl, distance;
     const int got = sscanf(line, "%f%f", &fl, &distance);
     if (got == 2 && fl > 0 && std::isfinite(fl) && std::isfinite(distance)) {
-      const double scale = (25.4 * distance - fl) / fl;
+      const double scale = (kMmPerInch * distance - fl) / fl;
       if (scale_in_range(scale)) {
         rs.g_obj_img_scale = scale;
         rs.g_FL = fl;

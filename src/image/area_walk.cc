@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/run_state.h"
+#include "base/units.h"
 
 void start_area_walk(unsigned patch) {
   const TargetPatch& p = rs.g_test_pattern[patch];
@@ -18,7 +19,7 @@ void start_area_walk(unsigned patch) {
   rs.g_C2 = p.area_col[1];
   rs.g_C3 = p.area_col[2];
   rs.g_C4 = p.area_col[3];
-  rs.g_l = p.width / 25.4 * rs.g_ppi_horz * 0.8;
+  rs.g_l = p.width / kMmPerInch * rs.g_ppi_horz * 0.8;
   rs.g_cr = -1;
   rs.g_walk_at_start = 1;
 }
@@ -46,7 +47,7 @@ short next_ep_pair(int patch) {
     rs.g_rc = rc < rs.g_C2 ? rc : rs.g_C2;
   } else {
     if (r >= rs.g_R3) return 0;
-    const double H = rs.g_test_pattern[patch].height / 25.4 * rs.g_ppi_horz * 0.8;
+    const double H = rs.g_test_pattern[patch].height / kMmPerInch * rs.g_ppi_horz * 0.8;
     left = r < rs.g_R1 ? rs.g_C1 - (rs.g_R1 - r) / t : rs.g_C1 - t * (r - rs.g_R1);
     right = r < rs.g_R4 ? rs.g_C1 + cos(a) * rs.g_l - t * (r - rs.g_R2)
                         : rs.g_C1 - t * (r - rs.g_R1) - (H - (r - rs.g_R1) / cos(a)) / sin(a);

@@ -13,8 +13,8 @@
 #include "base/rounding.h"
 #include "base/run_state.h"
 #include "image/scan_turn.h"
+#include "image/target_frame.h"
 
-static constexpr double kMmPerInch = 25.4;
 static constexpr unsigned char kAreaMark = 0;       // measuring areas, operator's corner points
 static constexpr unsigned char kCornerMark = 254;   // sampled lines, computed outer corners
 static constexpr unsigned char kOutlineMark = 255;  // patch outlines
@@ -58,16 +58,16 @@ void draw_bound(int c1, int r1, int c2, int r2, unsigned char value, int period)
 
 // Outline of every patch rectangle, dashed, with its corners marked.
 static void paint_patch_outlines() {
-  const double s = std::sin(rs.g_skew_avg), k = std::cos(rs.g_skew_avg);
   for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
     const TargetPatch& p = rs.g_test_pattern[i];
     const double X[4] = {p.x, p.x + p.width, p.x, p.x + p.width};
     const double Y[4] = {p.y, p.y, p.y + p.height, p.y + p.height};
     int col[4], row[4];
     for (int j = 0; j < 4; j++) {
-      const double H = X[j] / kMmPerInch * rs.g_ppi_horz, V = Y[j] / kMmPerInch * rs.g_ppi_vert;
-      col[j] = NINT(rs.g_test_pattern_xul + H * k - V * s);
-      row[j] = NINT(rs.g_test_pattern_yul + H * s + V * k);
+      double c, r;
+      target_mm_to_working(X[j], Y[j], &c, &r);
+      col[j] = NINT(c);
+      row[j] = NINT(r);
       paint(col[j], row[j], kOutlineMark);
     }
     draw_bound(col[0], row[0], col[1], row[1], kOutlineMark, kOutlinePeriod);

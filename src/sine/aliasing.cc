@@ -16,6 +16,7 @@
 #include "base/report_output.h"
 #include "base/rounding.h"
 #include "base/run_state.h"
+#include "base/units.h"
 #include "sine/segment_dft.h"
 
 namespace {
@@ -75,7 +76,7 @@ int alias_test(int* profile, int w, double period) {
   const double r3 = p.m1 > 0 ? p.m3 / p.m1 : 0;
 
   // Converts a bin index into cycles per target millimetre.
-  const double c = rs.g_ppi_horz / (std::cos(rs.g_skew_avg) * 2 * K * 25.4);
+  const double c = rs.g_ppi_horz / (std::cos(rs.g_skew_avg) * 2 * K * kMmPerInch);
   const bool verbose = rs.g_extended;
   if (verbose) {
     rs.totcases++;

@@ -9,6 +9,8 @@
 #include "base/report_output.h"
 #include "base/rounding.h"
 #include "base/run_state.h"
+#include "base/units.h"
+#include "image/target_frame.h"
 #include "image/working_image.h"
 
 namespace {
@@ -59,13 +61,11 @@ void report_polarity_problem(long bar_gray, long space_gray) {
 void test_for_bar_target_polarity(unsigned lowfreq) {
   if (!rs.g_test_pattern || lowfreq >= rs.g_number_of_patches) return;
   const TargetPatch& bar = rs.g_test_pattern[lowfreq];
-  const double a = rs.g_skew_avg;
-  const double x = bar.x / 25.4 * rs.g_ppi_horz;
-  const double y = (bar.y + 0.1 * bar.height) / 25.4 * rs.g_ppi_vert;
-  const long col = nint_clamped(rs.g_test_pattern_xul + x * std::cos(a) - y * std::sin(a));
-  const long row = nint_clamped(rs.g_test_pattern_yul + y * std::cos(a) + x * std::sin(a));
+  double x, y;
+  target_mm_to_working(bar.x, bar.y + 0.1 * bar.height, &x, &y);
+  const long col = nint_clamped(x), row = nint_clamped(y);
 
-  const long q = nint_clamped(rs.g_ppi_horz / (bar.image_frequency * 25.4) * 0.25);
+  const long q = nint_clamped(rs.g_ppi_horz / (bar.image_frequency * kMmPerInch) * 0.25);
   const long d = (q == 0 || q == 1) ? 1 : q;
   const long v = q / 2;
   const Window space = read_window(row, col - d - v, col - d + v);

@@ -13,14 +13,13 @@
 #include "base/report_output.h"
 #include "base/rounding.h"
 #include "base/run_state.h"
+#include "base/units.h"
 #include "image/area_walk.h"
 #include "image/diagnostic_image.h"
 #include "image/working_image.h"
 #include "sine/aliasing.h"
 #include "sine/peaks.h"
 #include "sine/sine_report.h"
-
-static const double kPi = 3.14159265358979323846;
 
 int determine_number_of_rows_averaged(double ppi, double nyquist, double frequency, double skew) {
   const double s = skew * 180.0 / kPi;
@@ -235,7 +234,7 @@ static void sample_patch(unsigned j, RunTally& run) {
   }
   PatchScan s;
   s.patch = (int)j;
-  s.n = determine_number_of_rows_averaged(rs.g_ppi_horz, rs.g_ppi_horz / 50.8, p.frequency,
+  s.n = determine_number_of_rows_averaged(rs.g_ppi_horz, rs.g_ppi_horz / (2 * kMmPerInch), p.frequency,
                                           std::fabs(rs.g_skew_avg));
   p.rows_averaged = s.n;
   if (rs.g_extended && rs.mtftmp)
@@ -244,7 +243,7 @@ static void sample_patch(unsigned j, RunTally& run) {
   if (s.n > 1) run.averaged_patches++;
   p.alias_mark = ' ';
   start_area_walk(j);
-  s.period = rs.g_ppi_horz / (p.frequency * cos(rs.g_skew_avg) * 25.4);
+  s.period = rs.g_ppi_horz / (p.frequency * cos(rs.g_skew_avg) * kMmPerInch);
   s.half_period = s.period / 2;
   // Fewer than about two pixels per cycle cannot be sampled.
   if (!(s.half_period >= 0.95)) {
@@ -282,7 +281,7 @@ void compute_sines() {
   for (int i = 0; i < kBufferSize; i++) row_array_data[i] = kGuard;
   RunTally run;
   run.frequency_label = rs.g_digital_camera ? "    image" : "effective";
-  run.alias_threshold = 0.3 * rs.g_ppi_horz / 50.8;
+  run.alias_threshold = 0.3 * rs.g_ppi_horz / (2 * kMmPerInch);
   if (rs.g_digital_camera) run.alias_threshold *= rs.g_obj_img_scale;
   if (rs.g_extended) open_aliasing_text();
   for (unsigned j = 0; j < rs.g_number_of_patches; j++)

@@ -5,6 +5,8 @@
 // all the same, so the tables of the last length are kept.
 #include "sine/segment_dft.h"
 
+#include "base/units.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,8 +36,8 @@ struct Fft {
     w_im.assign(m, 0);
     for (int len = 2; len <= m; len <<= 1)
       for (int j = 0; j < len / 2; j++) {
-        w_re[len / 2 + j] = std::cos(2 * M_PI * j / len);
-        w_im[len / 2 + j] = -std::sin(2 * M_PI * j / len);
+        w_re[len / 2 + j] = std::cos(2 * kPi * j / len);
+        w_im[len / 2 + j] = -std::sin(2 * kPi * j / len);
       }
   }
 
@@ -113,7 +115,7 @@ struct Bluestein {
     w_im.resize(chirp_length);
     for (int j = 0; j < chirp_length; j++) {
       // j^2 mod 2n keeps the angle small and exact for long segments.
-      const double angle = M_PI * (double)(((long long)j * j) % (2LL * n)) / n;
+      const double angle = kPi * (double)(((long long)j * j) % (2LL * n)) / n;
       w_re[j] = std::cos(angle);
       w_im[j] = -std::sin(angle);
     }
@@ -167,8 +169,8 @@ struct SplitTwiddles {
     re.resize(n / 2 + 1);
     im.resize(n / 2 + 1);
     for (int k = 0; k <= n / 2; k++) {
-      re[k] = std::cos(2 * M_PI * k / n);
-      im[k] = -std::sin(2 * M_PI * k / n);
+      re[k] = std::cos(2 * kPi * k / n);
+      im[k] = -std::sin(2 * kPi * k / n);
     }
   }
 };

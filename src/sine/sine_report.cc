@@ -10,12 +10,13 @@
 #include "base/problems.h"
 #include "base/report_output.h"
 #include "base/run_state.h"
+#include "base/units.h"
 #include "sine/aliasing.h"
 
 // Marks a patch whose frequency lies beyond the sampling limit.
 static const double kBeyondNyquist = 999.0;
 // Above this skew (3 degrees) the limits are not applied.
-static const double kMaxCheckedSkew = 3.14159265358979323846 / 60;
+static const double kMaxCheckedSkew = kPi / 60;
 
 static const char* quantity_label() { return rs.g_bartarget ? "CTF" : "MTF"; }
 

@@ -10,13 +10,12 @@
 #include "base/mtfexit.h"
 #include "base/report_output.h"
 #include "base/run_state.h"
+#include "base/units.h"
 #include "corners/corner_refine.h"
 #include "image/image_loading.h"
 #include "target/limit_curve.h"
 #include "target/orientation.h"
 
-static constexpr double kPi = 3.14159265358979323846;
-static constexpr double kMmPerInch = 25.4;
 static constexpr double kNoSkew = 0.000001;  // a skew of exactly 0 is replaced by this
 static constexpr float kBorder = 5;          // pixels the outer corners may lie outside the scan
 

@@ -11,10 +11,9 @@
 #include "base/mtfexit.h"
 #include "base/rounding.h"
 #include "base/run_state.h"
+#include "base/units.h"
 #include "image/image_loading.h"
 
-static constexpr double kPi = 3.14159265358979323846;
-static constexpr double kMmPerInch = 25.4;
 
 short bar_target_orientation() {
   if (rs.g_scan_orient == 0) return (rs.g_upright == 0 || rs.g_upright == 90) ? 3 : 1;

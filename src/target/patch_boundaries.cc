@@ -7,9 +7,10 @@
 
 #include "base/rounding.h"
 #include "base/run_state.h"
+#include "base/units.h"
 #include "image/diagnostic_image.h"
+#include "image/target_frame.h"
 
-static constexpr double kMmPerInch = 25.4;
 static constexpr double kMarginFraction = 0.1;  // of the patch size
 static constexpr double kMinMarginPixels = 3;
 
@@ -20,7 +21,6 @@ static double margin(double size, double ppi) {
 }
 
 void compute_patch_boundaries() {
-  const double s = std::sin(rs.g_skew_avg), k = std::cos(rs.g_skew_avg);
   for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
     TargetPatch& p = rs.g_test_pattern[i];
     const double mx = margin(p.width, rs.g_ppi_horz), my = margin(p.height, rs.g_ppi_vert);
@@ -29,10 +29,10 @@ void compute_patch_boundaries() {
     p.area_x[0] = left, p.area_x[1] = right, p.area_x[2] = left, p.area_x[3] = right;
     p.area_y[0] = top, p.area_y[1] = top, p.area_y[2] = bottom, p.area_y[3] = bottom;
     for (int j = 0; j < 4; j++) {
-      const double X = p.area_x[j] / kMmPerInch * rs.g_ppi_horz;
-      const double Y = p.area_y[j] / kMmPerInch * rs.g_ppi_vert;
-      p.area_col[j] = NINT(k * X - s * Y + rs.g_test_pattern_xul);
-      p.area_row[j] = NINT(s * X + k * Y + rs.g_test_pattern_yul);
+      double col, row;
+      target_mm_to_working(p.area_x[j], p.area_y[j], &col, &row);
+      p.area_col[j] = NINT(col);
+      p.area_row[j] = NINT(row);
     }
     if (rs.g_debug) {
       draw_bound(p.area_col[0], p.area_row[0], p.area_col[1], p.area_row[1], 0, 0);

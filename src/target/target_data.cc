@@ -19,6 +19,7 @@
 #include "base/problems.h"
 #include "base/report_output.h"
 #include "base/run_state.h"
+#include "base/units.h"
 #include "target/data_lines.h"
 #include "target/nonlinear.h"
 
@@ -286,9 +287,9 @@ static void read_header(FILE* fp, unsigned* count) {
   if (sscanf(line, "%80s", rs.g_serial_number) != 1) target_data_format_fatal();
   *count = read_patch_count(fp);
   rs.g_target_width_in_mm = scaled_size(read_value(fp));
-  rs.g_target_width = rs.g_target_width_in_mm / 25.4;
+  rs.g_target_width = rs.g_target_width_in_mm / kMmPerInch;
   rs.g_target_height_in_mm = scaled_size(read_value(fp));
-  rs.g_target_height = rs.g_target_height_in_mm / 25.4;
+  rs.g_target_height = rs.g_target_height_in_mm / kMmPerInch;
 }
 
 int get_target_data(const char* path, unsigned* white, unsigned* black, unsigned* lowfreq) {

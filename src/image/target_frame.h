@@ -1,0 +1,19 @@
+// Where a point of the target, given in millimetres from its upper-left
+// corner, lies in the working image.
+#pragma once
+
+#include <cmath>
+
+#include "base/run_state.h"
+#include "base/units.h"
+
+// Working-image column and row (unrounded) of the target point (x_mm, y_mm):
+// scaled by the measured resolutions and turned by the mean skew about the
+// upper-left corner point. Reads g_ppi_horz, g_ppi_vert, g_skew_avg and
+// g_test_pattern_xul, g_test_pattern_yul.
+inline void target_mm_to_working(double x_mm, double y_mm, double* col, double* row) {
+  const double s = std::sin(rs.g_skew_avg), k = std::cos(rs.g_skew_avg);
+  const double X = x_mm / kMmPerInch * rs.g_ppi_horz, Y = y_mm / kMmPerInch * rs.g_ppi_vert;
+  *col = k * X - s * Y + rs.g_test_pattern_xul;
+  *row = s * X + k * Y + rs.g_test_pattern_yul;
+}
