@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/mtfexit.h"
+#include "base/allocation.h"
 #include "base/problems.h"
 #include "base/rounding.h"
 #include "base/run_state.h"
@@ -60,27 +60,21 @@ short alias_and_peak(int patch, int* profile, unsigned short alias_count, int fi
   return (short)o;
 }
 
-static void* grown(void* array, size_t bytes, const char* name) {
-  void* p = realloc(array, bytes);
-  if (!p) {
-    fprintf(stderr, "\nCan't re-allocate memory for %s!!\n\n", name);
-    mtfexit(-1);
-  }
-  return p;
-}
-
 static void ensure_room_for_two() {
   if (rs.limit_g_mod_array_cnt > rs.g_mod_array_cnt + 1) return;
   fprintf(stderr, "\nLimit_g_mod_array_cnt = %d is too small.  Increasing by 16.\n\n",
           rs.limit_g_mod_array_cnt);
   rs.limit_g_mod_array_cnt += 16;
   const size_t n = (size_t)rs.limit_g_mod_array_cnt;
-  rs.g_modulation_array =
-      (double*)grown(rs.g_modulation_array, n * sizeof(double), "g_modulation_array");
-  rs.g_mod_peak_array =
-      (unsigned short*)grown(rs.g_mod_peak_array, n * sizeof(unsigned short), "g_mod_peak_array");
-  rs.g_mod_valley_array = (unsigned short*)grown(rs.g_mod_valley_array, n * sizeof(unsigned short),
-                                                 "g_mod_valley_array");
+  rs.g_modulation_array = (double*)realloc_or_end(
+      rs.g_modulation_array, n, sizeof(double),
+      "\nCan't re-allocate memory for g_modulation_array!!\n\n");
+  rs.g_mod_peak_array = (unsigned short*)realloc_or_end(
+      rs.g_mod_peak_array, n, sizeof(unsigned short),
+      "\nCan't re-allocate memory for g_mod_peak_array!!\n\n");
+  rs.g_mod_valley_array = (unsigned short*)realloc_or_end(
+      rs.g_mod_valley_array, n, sizeof(unsigned short),
+      "\nCan't re-allocate memory for g_mod_valley_array!!\n\n");
 }
 
 static void count_in(int* histogram, int gray) {

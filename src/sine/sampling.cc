@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/mtfexit.h"
+#include "base/allocation.h"
 #include "base/problems.h"
 #include "base/report_output.h"
 #include "base/rounding.h"
@@ -163,15 +163,6 @@ static void scan_rows(PatchScan& s) {
   }
 }
 
-static void* zeroed_array(int count, size_t size, const char* name) {
-  void* p = calloc(count > 0 ? (size_t)count : 1, size);
-  if (!p) {
-    fprintf(stderr, "\nCan't allocate memory for %s!!\n\n", name);
-    mtfexit(-1);
-  }
-  return p;
-}
-
 // Room for the samples of one patch: an estimate of about four per cycle and
 // row, but no more than its profiles can give. A profile is at most `span`
 // wide and yields at most two samples per peak, one peak per period from
@@ -190,11 +181,13 @@ static void allocate_sample_arrays(double period, int n) {
   if (!(capacity > 0)) capacity = 0;
   if (capacity > 1 << 26) capacity = 1 << 26;  // grows on demand beyond this
   const int cap = (int)capacity;
-  rs.g_modulation_array = (double*)zeroed_array(cap, sizeof(double), "g_modulation_array");
-  rs.g_mod_peak_array =
-      (unsigned short*)zeroed_array(cap, sizeof(unsigned short), "g_mod_peak_array");
-  rs.g_mod_valley_array =
-      (unsigned short*)zeroed_array(cap, sizeof(unsigned short), "g_mod_valley_array");
+  const size_t slots = cap > 0 ? (size_t)cap : 1;
+  rs.g_modulation_array = (double*)calloc_or_end(
+      slots, sizeof(double), "\nCan't allocate memory for g_modulation_array!!\n\n");
+  rs.g_mod_peak_array = (unsigned short*)calloc_or_end(
+      slots, sizeof(unsigned short), "\nCan't allocate memory for g_mod_peak_array!!\n\n");
+  rs.g_mod_valley_array = (unsigned short*)calloc_or_end(
+      slots, sizeof(unsigned short), "\nCan't allocate memory for g_mod_valley_array!!\n\n");
   rs.limit_g_mod_array_cnt = cap;
   rs.g_mod_array_cnt = 0;
 }
@@ -228,8 +221,11 @@ static void sample_patch(unsigned j, RunTally& run) {
   if (rs.g_extended) {
     free(p.hist_high);
     free(p.hist_low);
-    p.hist_high = (int*)zeroed_array(rs.g_max_pixel_value + 1, sizeof(int), "hist_high");
-    p.hist_low = (int*)zeroed_array(rs.g_max_pixel_value + 1, sizeof(int), "hist_low");
+    const size_t grays = (size_t)rs.g_max_pixel_value + 1;
+    p.hist_high =
+        (int*)calloc_or_end(grays, sizeof(int), "\nCan't allocate memory for hist_high!!\n\n");
+    p.hist_low =
+        (int*)calloc_or_end(grays, sizeof(int), "\nCan't allocate memory for hist_low!!\n\n");
     reset_alias_statistics();
   }
   PatchScan s;

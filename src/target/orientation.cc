@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/mtfexit.h"
+#include "base/allocation.h"
 #include "base/rounding.h"
 #include "base/run_state.h"
 #include "base/units.h"
@@ -70,15 +70,8 @@ static bool hypothesis_mean(const Hypothesis& h, const TargetPatch& w, unsigned 
 
 // Row buffer of four file rows, as the row reader fills at most one.
 static unsigned char* row_buffer(TIFF* tif) {
-  const size_t row_bytes = file_row_bytes(tif);
-  unsigned char* buf = nullptr;
-  if (row_bytes > 0 && row_bytes <= ((size_t)-1) / 4)
-    buf = (unsigned char*)calloc(4 * row_bytes, 1);
-  if (!buf) {
-    fprintf(stderr, "\nCan't allocate memory for scanline buffer!\n\n");
-    mtfexit(-1);
-  }
-  return buf;
+  return (unsigned char*)calloc_or_end(file_row_bytes(tif), 4,
+                                      "\nCan't allocate memory for scanline buffer!\n\n");
 }
 
 short get_orientation(TIFF* tif, unsigned white) {

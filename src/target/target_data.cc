@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/allocation.h"
 #include "base/mtfexit.h"
 #include "base/problems.h"
 #include "base/report_output.h"
@@ -51,19 +52,14 @@ struct Table {
 
 }  // namespace
 
-static void out_of_patch_memory() {
-  fprintf(stderr, "\nCan't allocate memory for patch data!!\n\n");
-  mtfexit(-1);
-}
-
 static void grow_table(Table* t, size_t needed) {
   if (needed <= t->capacity) return;
   size_t capacity = t->capacity ? t->capacity : kInitialRecords;
   while (capacity < needed) capacity *= 2;
   if (capacity > t->limit) capacity = t->limit;
-  void* grown = realloc(rs.g_test_pattern, capacity * sizeof(TargetPatch));
-  if (!grown) out_of_patch_memory();
-  rs.g_test_pattern = static_cast<TargetPatch*>(grown);
+  rs.g_test_pattern = static_cast<TargetPatch*>(
+      realloc_or_end(rs.g_test_pattern, capacity, sizeof(TargetPatch),
+                     "\nCan't allocate memory for patch data!!\n\n"));
   memset(rs.g_test_pattern + t->capacity, 0, (capacity - t->capacity) * sizeof(TargetPatch));
   t->capacity = capacity;
 }

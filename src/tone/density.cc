@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/allocation.h"
 #include "base/mtfexit.h"
 #include "base/report_output.h"
 #include "base/rounding.h"
@@ -133,14 +134,7 @@ void compute_density_stats(int* h, unsigned patch, unsigned white, unsigned blac
   if (patch == black) rs.g_low_throw_out = 0.5 * p.mean_gray;
 }
 
-static void* checked_calloc(size_t count, size_t size) {
-  void* p = calloc(count, size);
-  if (!p) {
-    fprintf(stderr, "mtf: out of memory while folding density patches\n");
-    mtfexit(-1);
-  }
-  return p;
-}
+static const char kFoldingNoMemory[] = "mtf: out of memory while folding density patches\n";
 
 // Returns a dissolved group's members (head included) to separate points.
 static void dissolve_group(unsigned* group) {
@@ -183,7 +177,7 @@ void fold_equal_densities(int measured) {
   rs.number_unique_density_patches = 0;
   const unsigned n = rs.g_number_of_patches;
   const size_t slots = n + 2 > 10 ? n + 2 : 10;
-  rs.avg_index = (unsigned**)checked_calloc(slots, sizeof(unsigned*));
+  rs.avg_index = (unsigned**)calloc_or_end(slots, sizeof(unsigned*), kFoldingNoMemory);
   const double t = measured < kManyPatches ? kFoldRatioFewPatches : kFoldRatioManyPatches;
   TargetPatch* tp = rs.g_test_pattern;
   for (unsigned i = 0; i < n; i++) {
@@ -197,7 +191,7 @@ void fold_equal_densities(int measured) {
       const double ri = tp[i].reflectance, rj = tp[j].reflectance;
       if (!(std::fmax(ri, rj) / std::fmin(ri, rj) < t)) continue;
       if (!group) {
-        group = (unsigned*)checked_calloc(slots, sizeof(unsigned));
+        group = (unsigned*)calloc_or_end(slots, sizeof(unsigned), kFoldingNoMemory);
         rs.avg_index[++rs.number_of_averages] = group;
         snprintf(tp[i].label, sizeof tp[i].label, "AVG");
         group[0] = 1;

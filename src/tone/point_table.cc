@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/mtfexit.h"
+#include "base/allocation.h"
 #include "base/run_state.h"
 
 void get_grey_reflectance_pairs(int count) {
@@ -13,13 +13,10 @@ void get_grey_reflectance_pairs(int count) {
   rs.grey_reflectance_pairs = nullptr;
   rs.number_grey_pairs = 0;
   if (count <= 0) return;
-  rs.grey_reflectance_pairs =
-      static_cast<GreyReflectancePair*>(calloc((size_t)count, sizeof(GreyReflectancePair)));
-  if (!rs.grey_reflectance_pairs) {
-    fprintf(stderr, "Error: Could not calloc sufficient space for grey sorted data\n");
-    perror("get_grey_reflectance_pairs");
-    mtfexit(-1);
-  }
+  rs.grey_reflectance_pairs = static_cast<GreyReflectancePair*>(calloc_or_end(
+      (size_t)count, sizeof(GreyReflectancePair),
+      "Error: Could not calloc sufficient space for grey sorted data\n",
+      AllocNotice::kStandardError, "get_grey_reflectance_pairs"));
   rs.number_grey_pairs = count;
 }
 

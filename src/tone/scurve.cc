@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/mtfexit.h"
+#include "base/allocation.h"
 #include "base/report_output.h"
 #include "base/run_state.h"
 
@@ -25,13 +25,10 @@ int compare_reflectance_pairs(const void* a, const void* b) {
 void set_up_sort_reflectance_pairs() {
   const int n = rs.number_unique_density_patches;
   free(rs.sort_reflectance);
-  rs.sort_reflectance =
-      static_cast<ReflectanceKnot*>(calloc(n > 0 ? n : 1, sizeof(ReflectanceKnot)));
-  if (!rs.sort_reflectance) {
-    fprintf(stderr, "Error: Could not calloc sufficient space for reflectance sorted data\n");
-    perror("set_up_sort_reflectance_pairs");
-    mtfexit(-1);
-  }
+  rs.sort_reflectance = static_cast<ReflectanceKnot*>(calloc_or_end(
+      n > 0 ? n : 1, sizeof(ReflectanceKnot),
+      "Error: Could not calloc sufficient space for reflectance sorted data\n",
+      AllocNotice::kStandardError, "set_up_sort_reflectance_pairs"));
   int k = 0;
   for (unsigned i = 0; i < rs.g_number_of_patches && k < n; i++) {
     const TargetPatch& patch = rs.g_test_pattern[i];

@@ -8,37 +8,32 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "base/mtfexit.h"
-#include "base/report_output.h"
+#include "base/allocation.h"
 
 // ln 16: lambda is searched on a scale of powers of 16.
 static const double kLn16 = 2.772589;
 
 // --- allocation -----------------------------------------------------------
 
-static void allocation_failed(const char* message) {
-  report_printf("%s", message);
-  mtfexit(-1);
-}
-
 double* NewVector(int n) {
-  double* v = static_cast<double*>(calloc(n > 0 ? n : 1, sizeof(double)));
-  if (!v) allocation_failed("Could not allocate memory in NewVector().");
-  return v;
+  return static_cast<double*>(calloc_or_end(n > 0 ? n : 1, sizeof(double),
+                                            "Could not allocate memory in NewVector().",
+                                            AllocNotice::kReport));
 }
 
 SplineNode* NewSplineVector(int n) {
-  SplineNode* v = static_cast<SplineNode*>(calloc(n > 0 ? n : 1, sizeof(SplineNode)));
-  if (!v) allocation_failed("Could not allocate memory in NewSplineVector().");
-  return v;
+  return static_cast<SplineNode*>(calloc_or_end(n > 0 ? n : 1, sizeof(SplineNode),
+                                                "Could not allocate memory in NewSplineVector().",
+                                                AllocNotice::kReport));
 }
 
 double** newMatrix(int rows, int cols) {
-  double** m = static_cast<double**>(calloc(rows, sizeof(double*)));
-  if (!m) allocation_failed("Could not allocate memory in newMatrix().");
-  double* block =
-      static_cast<double*>(calloc((size_t)rows * (cols > 0 ? cols : 1), sizeof(double)));
-  if (!block) allocation_failed("Could not allocate memory for matrix rows.");
+  double** m = static_cast<double**>(calloc_or_end(rows > 0 ? rows : 1, sizeof(double*),
+                                                   "Could not allocate memory in newMatrix().",
+                                                   AllocNotice::kReport));
+  double* block = static_cast<double*>(
+      calloc_or_end((size_t)(rows > 0 ? rows : 1) * (cols > 0 ? cols : 1), sizeof(double),
+                    "Could not allocate memory for matrix rows.", AllocNotice::kReport));
   for (int r = 0; r < rows; r++) m[r] = block + (size_t)r * cols;
   return m;
 }
