@@ -11,8 +11,8 @@ export UBSAN_OPTIONS="exitcode=86:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPT
 jobs=${MTF_JOBS:-$(nproc 2>/dev/null || echo 2)}
 for kind in release sanitize; do
   dir=build-$kind
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-  [ "$kind" = sanitize ] && flags=(-DCMAKE_BUILD_TYPE=Debug -DMTF_SANITIZE=ON)
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMTF_WERROR=ON)
+  [ "$kind" = sanitize ] && flags=(-DCMAKE_BUILD_TYPE=Debug -DMTF_SANITIZE=ON -DMTF_WERROR=ON)
   cmake -S . -B "$dir" "${flags[@]}"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"

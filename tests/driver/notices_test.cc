@@ -23,7 +23,7 @@ TEST(Notices, BannerIsAFrameOfFiftySixColumns) {
   for (size_t i = 4; i < 19; i++) {
     SCOPED_TRACE(lines[i]);
     if (lines[i].find('\t') != std::string::npos) {
-      EXPECT_EQ(lines[i], "*                     V6.6\t                       *");
+      EXPECT_EQ(lines[i], "*                     V" MTF_VERSION "\t                       *");
       version_lines++;
       continue;
     }

@@ -13,14 +13,15 @@
 
 namespace {
 
-// Replaces the 24 characters of local time in "Www Mmm dd hh:mm:ss yyyy\tv6.6".
+// Replaces the 24 characters of local time in "Www Mmm dd hh:mm:ss yyyy\tvVERSION".
 std::string mask_dates(const std::string& text) {
+  const std::string version = std::string("\tv") + MTF_VERSION;
   std::istringstream in(text);
   std::ostringstream out;
   std::string line;
   while (std::getline(in, line)) {
-    if (line.size() == 29 && line.compare(24, 5, "\tv6.6") == 0 && line[13] == ':' &&
-        line[16] == ':')
+    if (line.size() == 24 + version.size() && line.compare(24, version.size(), version) == 0 &&
+        line[13] == ':' && line[16] == ':')
       line = "<date>" + line.substr(24);
     out << line << '\n';
   }

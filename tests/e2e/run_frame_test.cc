@@ -17,9 +17,8 @@
 
 // The date in the header line changes from run to run.
 static std::string mask_dates(const std::string& text) {
-  static const std::regex date(
-      "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}\tv6\\.6\n");
-  return std::regex_replace(text, date, "<date>\tv6.6\n");
+  static const std::regex date("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}\t");
+  return std::regex_replace(text, date, "<date>\t");
 }
 
 static size_t count_of(const std::string& text, const std::string& what) {
@@ -73,7 +72,7 @@ static std::string run_input(const std::string& options, const std::string& then
 
 // The report header of the sample target, as far as the inputs decide it.
 static std::string sample_header(const std::string& image, const std::string& data) {
-  return "<date>\tv6.6\n"
+  return "<date>\tv" MTF_VERSION "\n"
          "Target Serial Number is:\tMTFGEN-S1\n"
          "Image input file name = \t" +
          image +
