@@ -25,6 +25,18 @@ struct Point {
 // Gray of a gamma 2.2 device: 20 at black, 235 at white.
 double gamma_gray(double r) { return 20 + 215 * pow(r, 1 / 2.2); }
 
+// Seeded noise from mt19937's raw output alone, whose sequence the standard
+// fixes; the standard distributions may draw differently in each library.
+double uniform_noise(std::mt19937& gen, double half_width) {
+  return half_width * (2.0 * gen() / 4294967296.0 - 1.0);
+}
+
+// Box-Muller transform of two uniform draws.
+double normal_noise(std::mt19937& gen, double sd) {
+  const double u1 = (gen() + 0.5) / 4294967296.0, u2 = gen() / 4294967296.0;
+  return sd * std::sqrt(-2 * std::log(u1)) * std::cos(2 * M_PI * u2);
+}
+
 std::vector<Point> gamma_points(int n) {
   std::vector<Point> points;
   for (int i = 0; i < n; i++) {
@@ -168,9 +180,8 @@ TEST_F(SplineFitTest, InteriorFlierIsRemovedAndPredictedByTheRefit) {
 
 TEST_F(SplineFitTest, ErraticDataProposesTheSmoothedSplineWithItsCriterion) {
   std::mt19937 gen(3);
-  std::uniform_real_distribution<double> err(-12, 12);
   std::vector<Point> points = gamma_points(12);
-  for (Point& p : points) p.gray += err(gen), p.sd = 4;
+  for (Point& p : points) p.gray += uniform_noise(gen, 12), p.sd = 4;
   points[5].sd = 0;  // counts as a tenth of the smallest spread, 0.4
   set_points(points);
   int monotone;
@@ -187,12 +198,11 @@ TEST_F(SplineFitTest, ErraticDataProposesTheSmoothedSplineWithItsCriterion) {
 }
 
 TEST_F(SplineFitTest, SplineThatCollapsesToALineBecomesTheRegressionLine) {
-  std::mt19937 gen(1);
-  std::normal_distribution<double> err(0, 6);
+  std::mt19937 gen(3);
   std::vector<Point> points;
   for (int i = 0; i < 12; i++) {
     const double r = 0.05 + 0.08 * i;
-    points.push_back({r, 30 + 180 * r + err(gen), 3});
+    points.push_back({r, 30 + 180 * r + normal_noise(gen, 6), 3});
   }
   set_points(points);
   int monotone;
