@@ -23,6 +23,13 @@ void free_density_groups() {
   rs.number_of_averages = 0;
 }
 
+// Frees a malloc'd field and clears it.
+template <typename T>
+static void free_field(T*& field) {
+  free(field);
+  field = nullptr;
+}
+
 void free_run_state() {
   if (rs.g_test_pattern) {
     for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
@@ -30,8 +37,7 @@ void free_run_state() {
       free(rs.g_test_pattern[i].hist_low);
     }
   }
-  free(rs.g_test_pattern);
-  rs.g_test_pattern = nullptr;
+  free_field(rs.g_test_pattern);
   release_image_memory(rs.g_image_array);
   rs.g_image_array = nullptr;
   release_image_memory(rs.g_image_array_modified);
@@ -39,17 +45,12 @@ void free_run_state() {
   if (rs.dtif) TIFFClose(rs.dtif);
   rs.dtif = nullptr;
   free_density_groups();
-  free(rs.grey_reflectance_pairs);
-  rs.grey_reflectance_pairs = nullptr;
+  free_field(rs.grey_reflectance_pairs);
   rs.number_grey_pairs = 0;
-  free(rs.sort_reflectance);
-  rs.sort_reflectance = nullptr;
-  free(rs.g_mod_peak_array);
-  rs.g_mod_peak_array = nullptr;
-  free(rs.g_mod_valley_array);
-  rs.g_mod_valley_array = nullptr;
-  free(rs.g_modulation_array);
-  rs.g_modulation_array = nullptr;
+  free_field(rs.sort_reflectance);
+  free_field(rs.g_mod_peak_array);
+  free_field(rs.g_mod_valley_array);
+  free_field(rs.g_modulation_array);
   if (rs.mtftmp) fclose(rs.mtftmp);
   rs.mtftmp = nullptr;
 }
