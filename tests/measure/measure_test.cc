@@ -274,6 +274,22 @@ TEST(MeasureDevice, DeviceMtfBesideThePeak) {
   }
 }
 
+// The wrong direction letter gives resolutions far apart: refused, with the
+// reason, instead of a plausible-looking table.
+TEST(MeasureBatch, ImpossibleGeometryIsRefused) {
+  ScratchDir dir;
+  const Generated g = generate(dir, {});
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  const std::vector<std::string> args = corner_args(g.truth);
+  const RunResult run = run_program_in(
+      dir.path(), MTF_MEASURE_BINARY, {"--corners", corners_flag(args), "--direction", "V", "t.tif"}, "");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("t.tif: refused: "), std::string::npos) << run.err;
+  const std::string json = dir.read("mtf-results/t.json");
+  EXPECT_NE(json_value(json, "error").find("refused: "), std::string::npos) << json;
+  EXPECT_EQ(dir.read("mtf-results/t.report.txt"), "");
+}
+
 TEST(MeasureCommandLine, WrongOnesAreRefusedWithOneLine) {
   struct Case {
     std::vector<std::string> args;

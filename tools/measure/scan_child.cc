@@ -21,8 +21,10 @@
 #include "driver/run_loop.h"
 #include "image/camera_tiff.h"
 #include "image/image_opener.h"
+#include "image/stored_resolution.h"
 #include "scan_record.h"
 #include "sine/sine_report.h"
+#include "target/corner_plausibility.h"
 #include "target/geometry.h"
 
 const char kChildReport[] = "MTFOUT.txt";
@@ -93,10 +95,27 @@ std::string number(double v, bool three_decimals) {
 // What the hook adds to the record once every stage has run.
 struct RunContext {
   ScanRecord record;  // the corners as given or located; completed by the hook
+  double stored_x = 0, stored_y = 0;  // the scan's own resolution (scanner runs), 0 where none
 };
 
+// The resolution a TIFF scan states for itself; 0 for PGM and raw scans.
+void read_stored_resolution(const std::string& image, double* x, double* y) {
+  *x = *y = 0;
+  TIFF* tif = TIFFOpen(image.c_str(), "rm");
+  if (!tif) return;
+  stored_resolution(tif, x, y);
+  TIFFClose(tif);
+}
+
 void record_results(void* context) {
-  ScanRecord r = static_cast<RunContext*>(context)->record;
+  const RunContext& run = *static_cast<RunContext*>(context);
+  ScanRecord r = run.record;
+  // Corners that make the geometry impossible: the figures mean nothing.
+  const bool vertical = r.direction == 'V';
+  const CornerVerdict geometry =
+      judge_corner_geometry(vertical ? rs.g_ppi_vert : rs.g_ppi_horz,
+                            vertical ? rs.g_ppi_horz : rs.g_ppi_vert, run.stored_x, run.stored_y);
+  if (!geometry.holds) r.error = "refused: " + geometry.reason;
   const float used[6] = {rs.g_input_test_pattern_xul, rs.g_input_test_pattern_yul,
                          rs.g_input_test_pattern_xur, rs.g_input_test_pattern_yur,
                          rs.g_input_test_pattern_xll, rs.g_input_test_pattern_yll};
@@ -145,6 +164,9 @@ void run_scan_child(const ScanJob& job, const MeasureOptions& o) {
 
   static RunContext context;
   ScanRecord& r = context.record;
+  // Printer and camera runs are not compared with the file's resolution.
+  if (o.letters.find_first_of("gGpP") == std::string::npos)
+    read_stored_resolution(image, &context.stored_x, &context.stored_y);
   r.have_corners = true;
   for (int i = 0; i < 6; i++) r.corners[i] = o.corners[i];
   r.direction = o.direction;
