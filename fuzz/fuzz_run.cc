@@ -63,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
+  // A hook, as the companions set one, so that the device-MTF fit runs too.
+  set_after_stages_hook([](void*) {}, nullptr);
   if (freopen("answers", "r", stdin)) {
     try {
       run_program((int)words.size(), argv.data());

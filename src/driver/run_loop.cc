@@ -225,7 +225,9 @@ static void run_once(TIFF** tif) {
     test_for_image_polarity(white);
   }
   compute_sines();
-  compute_device_mtf();
+  // The device estimate is read only by a companion's hook; mtf's report
+  // never shows it, so a run of mtf does not pay for the fit.
+  if (after_stages_hook) compute_device_mtf();
   if (rs.g_reversepolarity)
     report_printf("\nNOTE: Original image polarity was reversed by user request.\n");
   print_problems();

@@ -10,8 +10,9 @@
 // working image and the diagnostic copy): the run loop calls hook(context)
 // once per image after its last stage (the diagnostic image included) and
 // before the patch table and the images are freed, with the run state as the
-// stages left it. A run that ends early never reaches it. The hook must not
-// write to the report. Null (no call) unless set; mtf never sets it.
+// stages left it, the device MTF of every sine patch included (fitted only
+// when a hook is set). A run that ends early never reaches it. The hook must
+// not write to the report. Null (no call) unless set; mtf never sets it.
 using AfterStagesHook = void (*)(void* context);
 void set_after_stages_hook(AfterStagesHook hook, void* context);
 
