@@ -19,12 +19,10 @@
 #include "device_mtf/line_search.h"
 #include "device_mtf/sine_fit.h"
 #include "base/run_state.h"
+#include "base/units.h"
 #include "tone/tone_curve.h"
 
 namespace {
-
-const double kPi = 3.14159265358979323846;
-const double kMmPerInch = 25.4;
 
 // The run's map between target millimetres (x along the target's width, y
 // down its height, from the outer upper-left corner) and working-image
