@@ -1,7 +1,6 @@
 #include "png_image.h"
 
 #include <png.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -43,36 +42,4 @@ std::string encode_png(const RgbImage& image) {
   if (!png_image_write_to_memory(&png, &bytes[0], &size, 0, image.rgb.data(), 0, nullptr)) return "";
   bytes.resize(size);
   return bytes;
-}
-
-bool read_tiff_rgb(const std::string& path, RgbImage* image, std::string* error) {
-  TIFFSetWarningHandler(nullptr);
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
-  if (!tif) {
-    *error = "cannot open " + path + " as a TIFF image";
-    return false;
-  }
-  uint32_t w = 0, h = 0;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-  std::vector<uint32_t> raster;
-  bool ok = w > 0 && h > 0 && (uint64_t)w * h < (1u << 28);
-  if (ok) {
-    raster.resize((size_t)w * h);
-    ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0) == 1;
-  }
-  TIFFClose(tif);
-  if (!ok) {
-    *error = "cannot decode the TIFF image " + path;
-    return false;
-  }
-  image->width = (int)w;
-  image->height = (int)h;
-  image->rgb.resize((size_t)w * h * 3);
-  for (size_t i = 0; i < raster.size(); i++) {
-    image->rgb[i * 3] = (unsigned char)TIFFGetR(raster[i]);
-    image->rgb[i * 3 + 1] = (unsigned char)TIFFGetG(raster[i]);
-    image->rgb[i * 3 + 2] = (unsigned char)TIFFGetB(raster[i]);
-  }
-  return true;
 }

@@ -1,6 +1,5 @@
 // Pictures for the report page: an 8-bit RGB image in memory, shrunk to a
-// page's size and encoded as PNG through libpng; the diagnostic TIFF of a
-// run read back into one.
+// page's size and encoded as PNG through libpng.
 #pragma once
 
 #include <string>
@@ -17,7 +16,3 @@ RgbImage downscaled(const RgbImage& image, int max_side);
 
 // The PNG file of the image; "" when libpng fails or the image is empty.
 std::string encode_png(const RgbImage& image);
-
-// Reads a TIFF (the diagnostic image: palette colours) into RGB; false with
-// `error` set when the file cannot be read.
-bool read_tiff_rgb(const std::string& path, RgbImage* image, std::string* error);
