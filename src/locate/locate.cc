@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "locate/affine.h"
@@ -380,3 +381,18 @@ bool locate_target(const std::string& image, const std::string& datafile, const 
   out->residual_px = f.residual;
   return true;
 }
+
+std::vector<std::string> location_arguments(const TargetLocation& t) {
+  std::vector<std::string> words;
+  for (const double* p : {t.ul, t.ur, t.ll})
+    for (int i = 0; i < 2; ++i) {
+      char buf[40];
+      snprintf(buf, sizeof buf, "%.3f", p[i]);
+      words.push_back(buf);
+    }
+  words.push_back(std::string(1, t.direction));
+  if (t.bar) words.push_back(std::to_string(t.rotation));
+  return words;
+}
+
+std::string location_option_letters(const TargetLocation& t) { return t.inverted ? "f" : ""; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "image/stored_image.h"
 
@@ -24,3 +25,13 @@ struct TargetLocation {
 // what was not found.
 bool locate_target(const std::string& image, const std::string& datafile, const RawGeometry* raw,
                    TargetLocation* out, std::string* error);
+
+// The words that follow the two file names in mtf's streamlined command for
+// this location: the six corner coordinates with three decimals (finer
+// digits are below what the edge fit can tell), the direction and, for a bar
+// target, the rotation.
+std::vector<std::string> location_arguments(const TargetLocation& t);
+
+// The run option letters the location calls for: "f" when the scan stores
+// the target inverted, else none.
+std::string location_option_letters(const TargetLocation& t);

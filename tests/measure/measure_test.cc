@@ -2,6 +2,7 @@
 // options, and the batch's files and statuses on good and bad scans.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -276,6 +277,75 @@ TEST(MeasureDevice, DeviceMtfBesideThePeak) {
 
 // The wrong direction letter gives resolutions far apart: refused, with the
 // reason, instead of a plausible-looking table.
+// Without --corners each scan's target is located: its values are those
+// measured at the generator's true corners (with its polarity option, for an
+// inverted target), and a scan whose target is not found is an error with the
+// locator's reason that does not stop the others.
+TEST(MeasureBatch, LocatedTargetsMeasureAsAtTheTrueCorners) {
+  struct Scan {
+    const char* name;
+    std::vector<std::string> generator;
+  };
+  const std::vector<Scan> good = {{"upright", {}},
+                                  {"turned", {"--rotate", "90", "--skew", "2", "--invert"}}};
+  ScratchDir dir;
+  std::vector<GroundTruth> truths;
+  for (const Scan& s : good) {
+    ScratchDir gen;
+    const Generated g = generate(gen, s.generator);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    dir.write(std::string(s.name) + ".tif", gen.read("t.tif"));
+    dir.write(std::string(s.name) + ".txt", gen.read("t.txt"));
+    truths.push_back(g.truth);
+  }
+  // A sine scan beside a bar target's data file: no such target in it.
+  ScratchDir bars;
+  ASSERT_EQ(generate(bars, {"--kind", "bar"}).run.status, 0);
+  dir.write("wrong.tif", dir.read("upright.tif"));
+  dir.write("wrong.txt", bars.read("t.txt"));
+
+  const RunResult run =
+      run_program_in(dir.path(), MTF_MEASURE_BINARY, {"upright.tif", "turned.tif", "wrong.tif"}, "");
+  EXPECT_EQ(run.status, 2);
+  const std::string wrong = dir.read("mtf-results/wrong.json");
+  EXPECT_EQ(json_value(wrong, "status"), "\"error\"");
+  EXPECT_NE(json_value(wrong, "error").find("no bar target of wrong.txt found"), std::string::npos) << wrong;
+  EXPECT_NE(run.err.find("no bar target of wrong.txt found"), std::string::npos) << run.err;
+
+  for (size_t k = 0; k < good.size(); k++) {
+    const std::string name = good[k].name;
+    SCOPED_TRACE(name);
+    // The reference is measured at the true corners as the generator's own
+    // command gives them, with three decimals: on the turned target a
+    // ten-thousandth of a pixel more moves every peak by 0.003 in mtf too.
+    std::vector<std::string> args = corner_args(truths[k]);
+    for (size_t i = 0; i < 6; i++) {
+      char three[40];
+      snprintf(three, sizeof three, "%.3f", std::stod(args[i]));
+      args[i] = three;
+    }
+    std::vector<std::string> flags = {"--out", "truth", "--corners", corners_flag(args), "--direction", args[6]};
+    if (truths[k].item.at("reverse_polarity_option").at(0) == "1") flags.push_back("--reverse-polarity");
+    flags.push_back(name + ".tif");
+    const RunResult at_truth = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
+    ASSERT_EQ(at_truth.status, 0) << at_truth.err;
+
+    const std::string json = dir.read("mtf-results/" + name + ".json");
+    EXPECT_EQ(json_value(json, "status"), "\"measured\"") << json;
+    EXPECT_EQ(json_value(json, "located"), "true");
+    EXPECT_EQ(json_value(json, "direction"), "\"" + args[6] + "\"");
+    const ParsedReports located = parse_reports(dir.read("mtf-results/" + name + ".report.txt"));
+    const ParsedReports truth = parse_reports(dir.read("truth/" + name + ".report.txt"));
+    ASSERT_EQ(located.reports.size(), 1u);
+    ASSERT_EQ(truth.reports.size(), 1u);
+    const auto& got = located.reports[0].patches;
+    const auto& want = truth.reports[0].patches;
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) EXPECT_NEAR(got[i].peak, want[i].peak, 0.003) << i;
+  }
+}
+
 TEST(MeasureBatch, ImpossibleGeometryIsRefused) {
   ScratchDir dir;
   const Generated g = generate(dir, {});
@@ -299,7 +369,8 @@ TEST(MeasureCommandLine, WrongOnesAreRefusedWithOneLine) {
       {{}, "no scan given"},
       {{"--corners", "1,2,3", "--direction", "H", "x.tif"}, "--corners needs six numbers"},
       {{"--corners", "1,2,3,4,5,6", "x.tif"}, "--corners needs --direction H or V"},
-      {{"--direction", "H", "x.tif"}, "give the corner points with --corners"},
+      {{"--direction", "H", "x.tif"}, "--direction and --rotation go with --corners"},
+      {{"--rotation", "9", "x.tif"}, "--direction and --rotation go with --corners"},
       {{"--options", "jk", "x.tif"}, "exclude each other"},
       {{"--options", "z", "x.tif"}, "unknown mtf option letter 'z'"},
       {{"--options", "c", "x.tif"}, "give --curve N"},

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "image/camera_tiff.h"
+#include "image/image_opener.h"
 #include "locate/locate.h"
 
 static void usage(FILE* out) {
@@ -51,18 +53,15 @@ static std::string json_string(const std::string& s) {
 }
 
 static std::string corner_arguments(const TargetLocation& t) {
-  char buf[160];
-  snprintf(buf, sizeof buf, "%.3f %.3f %.3f %.3f %.3f %.3f %c", t.ul[0], t.ul[1], t.ur[0], t.ur[1],
-           t.ll[0], t.ll[1], t.direction);
-  std::string s = buf;
-  if (t.bar) s += " " + std::to_string(t.rotation);
+  std::string s;
+  for (const std::string& w : location_arguments(t)) s += (s.empty() ? "" : " ") + w;
   return s;
 }
 
 // What mtf reads on standard input in its streamlined mode: the option line,
 // the raw geometry, and "n" to the question whether another image follows.
 static std::string mtf_stdin(const TargetLocation& t, const RawGeometry* raw) {
-  std::string in = t.inverted ? "f\\n" : "\\n";
+  std::string in = location_option_letters(t) + "\\n";
   if (raw)
     in += std::to_string(raw->header) + " " + std::to_string(raw->cols) + " " +
           std::to_string(raw->rows) + "\\n";
@@ -133,6 +132,8 @@ int main(int argc, char** argv) {
   // libtiff's own warnings and errors would be lines beside ours.
   TIFFSetWarningHandler(nullptr);
   TIFFSetErrorHandler(nullptr);
+  // PNG and JPEG scans are located as the gray TIFFs of their values.
+  set_image_opener(open_camera_image);
   TargetLocation t;
   std::string error;
   if (!locate_target(files[0], files[1], have_raw ? &raw : nullptr, &t, &error)) {

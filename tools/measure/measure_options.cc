@@ -25,7 +25,7 @@ const char kUsage[] =
     "                          beside NAME.tif, NAME.pgm, NAME.png or NAME.jpg)\n"
     "  --corners XUL,YUL,XUR,YUR,XLL,YLL\n"
     "                          the three corner points of every scan, as mtf takes\n"
-    "                          them (required)\n"
+    "                          them (default: the target is located in each scan)\n"
     "  --direction H|V         measurement direction (with --corners)\n"
     "  --rotation N            bar target rotation 0, 9, -9 or 1 (with --corners)\n"
     "  --raw COLS,ROWS,HEADER  geometry of raw 8-bit scans\n"
@@ -219,8 +219,11 @@ MeasureOptions parse_measure_options(int argc, char** argv) {
   o.letters = option_letters + flag_letters;
   check_letters(o);
   if (o.scans.empty()) usage_error("no scan given");
-  if (!o.corners_given) usage_error("give the corner points with --corners and --direction");
-  if (!o.direction) usage_error("--corners needs --direction H or V");
+  // Located corners bring their own direction and rotation; a second source
+  // could only disagree with them.
+  if (!o.corners_given && (o.direction || !o.rotation.empty()))
+    usage_error("--direction and --rotation go with --corners (located targets bring their own)");
+  if (o.corners_given && !o.direction) usage_error("--corners needs --direction H or V");
   return o;
 }
 

@@ -8,7 +8,7 @@
 struct MeasureOptions {
   std::vector<std::string> scans;  // image files, in command-line order
   std::string data_file;           // --data: one data file for every scan; "" beside each scan
-  bool corners_given = false;      // --corners given
+  bool corners_given = false;      // --corners given; else every scan's target is located
   double corners[6] = {};          // XUL, YUL, XUR, YUR, XLL, YLL in mtf's convention
   char direction = 0;              // --direction: 'H' or 'V'; 0 when not given
   std::string rotation;            // --rotation: 0, 9, -9 or 1; "" when not given

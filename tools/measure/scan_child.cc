@@ -22,6 +22,7 @@
 #include "image/camera_tiff.h"
 #include "image/image_opener.h"
 #include "image/stored_resolution.h"
+#include "locate/locate.h"
 #include "scan_record.h"
 #include "sine/sine_report.h"
 #include "target/corner_plausibility.h"
@@ -86,9 +87,9 @@ void redirect(int fd, const char* name, int flags) {
   close(f);
 }
 
-std::string number(double v, bool three_decimals) {
+std::string number(double v) {
   char buf[40];
-  snprintf(buf, sizeof buf, three_decimals ? "%.3f" : "%.17g", v);
+  snprintf(buf, sizeof buf, "%.17g", v);
   return buf;
 }
 
@@ -167,22 +168,45 @@ void run_scan_child(const ScanJob& job, const MeasureOptions& o) {
   // Printer and camera runs are not compared with the file's resolution.
   if (o.letters.find_first_of("gGpP") == std::string::npos)
     read_stored_resolution(image, &context.stored_x, &context.stored_y);
+  MeasureOptions run = o;
+  std::vector<std::string> args = {"mtf", image, data};
   r.have_corners = true;
-  for (int i = 0; i < 6; i++) r.corners[i] = o.corners[i];
-  r.direction = o.direction;
-  r.rotation = o.rotation;
+  if (o.corners_given) {
+    for (int i = 0; i < 6; i++) {
+      r.corners[i] = o.corners[i];
+      args.push_back(number(o.corners[i]));
+    }
+    r.direction = o.direction;
+    r.rotation = o.rotation;
+    args.push_back(std::string(1, r.direction));
+    if (!r.rotation.empty()) args.push_back(r.rotation);
+  } else {
+    // Here and not in the batch process: the locator takes the run state's
+    // patch table, and a data file it refuses ends the process.
+    const RawGeometry geometry{o.raw_cols, o.raw_rows, o.raw_header};
+    TargetLocation t;
+    std::string why;
+    if (!locate_target(image, data, raw ? &geometry : nullptr, &t, &why)) give_up(why);
+    // The data file reader filled the run state; the run starts from a clean one.
+    free_run_state();
+    reset_run_state();
+    const std::vector<std::string> words = location_arguments(t);
+    args.insert(args.end(), words.begin(), words.end());
+    // The record keeps the corners as mtf will read them.
+    for (int i = 0; i < 6; i++) r.corners[i] = std::stod(words[i]);
+    r.located = true;
+    r.direction = t.direction;
+    if (t.bar) r.rotation = words[7];
+    run.letters += location_option_letters(t);
+  }
   append_scan_record(kChildRecord, r, true, false);
 
   FILE* answers = fopen(kChildAnswers, "w");
-  const std::string text = mtf_answers(o, raw);
+  const std::string text = mtf_answers(run, raw);
   if (!answers || fputs(text.c_str(), answers) < 0 || fclose(answers) != 0)
     give_up(std::string("cannot write ") + kChildAnswers + ": " + strerror(errno));
   redirect(0, kChildAnswers, O_RDONLY);
 
-  std::vector<std::string> args = {"mtf", image, data};
-  for (double c : r.corners) args.push_back(number(c, r.located));
-  args.push_back(std::string(1, r.direction));
-  if (!r.rotation.empty()) args.push_back(r.rotation);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);

@@ -108,10 +108,11 @@ std::string json_object(const Fields& fields) {
   return out + "}";
 }
 
-// Corner points keep the digits they were given or located with.
+// The run holds the corners it used as floats: their seven significant
+// digits give back the digits they were given or located with.
 std::string corner_text(double v) {
   char buf[40];
-  snprintf(buf, sizeof buf, "%.10g", v);
+  snprintf(buf, sizeof buf, "%.7g", v);
   return buf;
 }
 
