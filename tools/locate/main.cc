@@ -10,6 +10,7 @@
 #include "image/camera_tiff.h"
 #include "image/image_opener.h"
 #include "locate/locate.h"
+#include "report_format.h"
 
 static void usage(FILE* out) {
   fputs(
@@ -33,23 +34,6 @@ static std::string shell_word(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
-}
-
-static std::string json_string(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += (char)c;
-    } else if (c < 0x20) {
-      char buf[8];
-      snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += (char)c;
-    }
-  }
-  return out + "\"";
 }
 
 static std::string corner_arguments(const TargetLocation& t) {
