@@ -20,8 +20,7 @@
 
 #include "image/camera_image.h"
 #include "image/camera_tiff.h"
-
-static constexpr unsigned kMaxSide = 32767;
+#include "image/image_sides.h"
 
 static bool library_decode(const char* path, std::vector<unsigned char>* image) {
   FILE* fp = fopen(path, "rb");
@@ -47,7 +46,7 @@ static bool library_decode(const char* path, std::vector<unsigned char>* image) 
 
 static bool reader_decode(const char* path, std::vector<unsigned char>* image) {
   std::string error;
-  TIFF* tif = open_camera_image(path, kMaxSide, &error);
+  TIFF* tif = open_camera_image(path, kMaxImageSide, &error);
   if (!tif) {
     fprintf(stderr, "%s\n", error.c_str());
     return false;

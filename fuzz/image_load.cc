@@ -5,7 +5,6 @@
 
 void load_whole_scan(TIFF* tif, short turn, size_t max_pixels) {
   if ((size_t)rs.g_scan_cols * rs.g_scan_rows > max_pixels) return;
-  check_scan_size("scan");
   rs.g_input_row_start = 0;
   rs.g_input_column_start = 0;
   rs.g_input_width = (short)rs.g_scan_cols;

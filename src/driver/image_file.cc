@@ -21,10 +21,8 @@
 #include "base/report_output.h"
 #include "base/run_state.h"
 #include "image/image_opener.h"
+#include "image/image_sides.h"
 #include "image/pgm_header.h"
-
-// Rows and columns are 16-bit signed later on.
-constexpr unsigned kMaxImageSide = 32767;
 
 // A name whose last "." begins ".pgm" or ".PGM" is not tried as TIFF.
 static bool named_pgm(const char* name) {
@@ -163,12 +161,11 @@ void read_image_format(const char* name, TIFF* tif) {
     check_tiff(name, tif);
   else if (!rs.g_pgm)
     ask_raw_geometry();
-  if (rs.g_scan_cols == 0 || rs.g_scan_rows == 0 || rs.g_scan_cols > kMaxImageSide ||
-      rs.g_scan_rows > kMaxImageSide)
+  if (!image_sides_fit(rs.g_scan_cols, rs.g_scan_rows))
     refuse(
         "ERROR: %s: an image of %u x %u pixels cannot be measured; width and height must "
-        "be 1 to 32767 pixels.\n",
-        name, rs.g_scan_cols, rs.g_scan_rows);
+        "be 1 to %u pixels.\n",
+        name, rs.g_scan_cols, rs.g_scan_rows, kMaxImageSide);
   rs.g_bytes_per_pixel = (rs.g_bps + 7) / 8;
   rs.g_max_pixel_value = (1 << rs.g_bps) - 1;
 }

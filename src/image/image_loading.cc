@@ -18,20 +18,9 @@
 #include "base/mtfexit.h"
 #include "base/run_state.h"
 #include "base/image_memory.h"
+#include "image/image_sides.h"
 #include "image/scan_turn.h"
 #include "image/strip_decoding.h"
-
-static constexpr unsigned kMaxScanSide = 32767;  // row and column indices are 16-bit signed
-
-void check_scan_size(const char* image_filename) {
-  if (rs.g_scan_cols == 0 || rs.g_scan_rows == 0 || rs.g_scan_cols > kMaxScanSide ||
-      rs.g_scan_rows > kMaxScanSide) {
-    fprintf(stderr,
-            "\nmtf: %s: an image of %u x %u pixels is not supported (1 to %u columns and rows)\n\n",
-            image_filename, rs.g_scan_cols, rs.g_scan_rows, kMaxScanSide);
-    mtfexit(-1);
-  }
-}
 
 void diagnostic_image_name(const char* image_filename, char* name, int size) {
   const char* slash = strrchr(image_filename, '/');
@@ -345,7 +334,7 @@ static void* image_memory(size_t rows, size_t cols, size_t sample_bytes) {
 }
 
 void read_in_image(TIFF* tif, short orientation, const char* image_filename) {
-  check_scan_size(image_filename);
+  assert(image_sides_fit(rs.g_scan_cols, rs.g_scan_rows));
   if (rs.g_debug && !open_diagnostic_image(image_filename, tif)) rs.g_debug = 0;
 
   const size_t row_bytes = file_row_bytes(tif);

@@ -6,11 +6,8 @@
 
 typedef struct tiff TIFF;
 
-// Ends the program with a message naming the image when the scan size is
-// outside 1..32767 columns and rows (row and column indices are 16-bit).
-void check_scan_size(const char* image_filename);
-
-// Loads the whole scan into rs.g_image_array, turned upright by the
+// Loads the whole scan, whose sides the image file's reader has checked
+// (image/image_sides.h), into rs.g_image_array, turned upright by the
 // orientation code (0 turn 90 cw, 1 turn 180, 2 turn 90 ccw, 3 as is), with
 // the polarity inversion applied; prepares the diagnostic copy with option d
 // (clearing rs.g_debug when the diagnostic image's name is the scan itself);

@@ -10,19 +10,15 @@
 #include <memory>
 
 #include "image/image_opener.h"
+#include "image/image_sides.h"
 #include "image/pgm_header.h"
-
-// Rows and columns stay 16-bit signed in the measurement.
-static const unsigned kMaxSide = 32767;
-
-static bool size_ok(unsigned cols, unsigned rows) {
-  return cols >= 1 && rows >= 1 && cols <= kMaxSide && rows <= kMaxSide;
-}
 
 static bool fail(std::string* error, const std::string& path, const std::string& why) {
   *error = path + ": " + why;
   return false;
 }
+
+static const std::string kSidesRange = "1.." + std::to_string(kMaxImageSide) + " pixels";
 
 static bool read_tiff(TIFF* tif, const std::string& path, StoredImage* out, std::string* error) {
   uint32_t w = 0, h = 0;
@@ -33,7 +29,7 @@ static bool read_tiff(TIFF* tif, const std::string& path, StoredImage* out, std:
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-  if (!size_ok(w, h)) return fail(error, path, "image size outside 1..32767 pixels");
+  if (!image_sides_fit(w, h)) return fail(error, path, "image size outside " + kSidesRange);
   if ((bps != 8 && bps != 16) || spp != 1 || format != SAMPLEFORMAT_UINT ||
       photometric > PHOTOMETRIC_MINISBLACK)
     return fail(error, path, "not a gray image of 8 or 16 bits per pixel");
@@ -94,7 +90,8 @@ bool read_stored_image(const std::string& path, const RawGeometry* raw, StoredIm
   if (stat(path.c_str(), &st) != 0) return fail(error, path, strerror(errno));
   if (S_ISDIR(st.st_mode)) return fail(error, path, "is a folder");
   if (raw) {
-    if (!size_ok(raw->cols, raw->rows)) return fail(error, path, "raw size outside 1..32767 pixels");
+    if (!image_sides_fit(raw->cols, raw->rows))
+      return fail(error, path, "raw size outside " + kSidesRange);
     out->cols = raw->cols;
     out->rows = raw->rows;
     return read_samples(path, (long)raw->header, 1, out, error);
@@ -102,7 +99,7 @@ bool read_stored_image(const std::string& path, const RawGeometry* raw, StoredIm
   // A companion's reader of camera files comes first, as for the measurement.
   std::string why;
   std::unique_ptr<TIFF, void (*)(TIFF*)> opened(
-      open_through_image_opener(path.c_str(), kMaxSide, &why), TIFFClose);
+      open_through_image_opener(path.c_str(), kMaxImageSide, &why), TIFFClose);
   if (opened) return read_tiff(opened.get(), path, out, error);
   if (!why.empty()) {
     *error = why;
@@ -115,8 +112,8 @@ bool read_stored_image(const std::string& path, const RawGeometry* raw, StoredIm
   PgmHeader h;
   if (!read_pgm_header(path.c_str(), &h))
     return fail(error, path, "neither TIFF nor PGM (give a raw image's geometry with --raw)");
-  if (!size_ok((unsigned)h.cols, (unsigned)h.rows) || h.cols > (long)kMaxSide ||
-      h.rows > (long)kMaxSide || h.maxval < 1 || h.maxval > 65535)
+  if (!image_sides_fit((unsigned)h.cols, (unsigned)h.rows) || h.cols > (long)kMaxImageSide ||
+      h.rows > (long)kMaxImageSide || h.maxval < 1 || h.maxval > 65535)
     return fail(error, path, "PGM size or maximum gray value out of range");
   out->cols = (unsigned)h.cols;
   out->rows = (unsigned)h.rows;

@@ -12,7 +12,7 @@
 #include "base/run_state.h"
 #include "base/units.h"
 #include "corners/corner_refine.h"
-#include "image/image_loading.h"
+#include "image/image_sides.h"
 #include "target/limit_curve.h"
 #include "target/orientation.h"
 
@@ -246,7 +246,7 @@ bool patch_spec_limits(const TargetPatch& p, double* low, double* high) {
 short initialize(const char* data_filename, unsigned white, TIFF* tif) {
   rs.g_image_array = nullptr;
   rs.g_image_array_modified = nullptr;
-  check_scan_size(rs.image_filename);
+  assert(image_sides_fit(rs.g_scan_cols, rs.g_scan_rows));  // the window is 16-bit
   assert(rs.g_number_of_patches >= 2);
   rs.g_patch_height = rs.g_test_pattern[1].height / kMmPerInch;
   rs.g_patch_width = rs.g_test_pattern[1].width / kMmPerInch;

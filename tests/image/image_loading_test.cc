@@ -7,7 +7,6 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 
 #include "base/run_state.h"
@@ -356,21 +355,6 @@ TEST_F(ImageLoadingDeathTest, UnknownRotationEndsTheProgram) {
   open_scan("raw", scan_of(3, 2, {1, 2, 3, 4, 5, 6}));
   EXPECT_EXIT(read_in_image(nullptr, 4, "scan.raw"), ::testing::ExitedWithCode(255),
               "\nUnknown rotation!!\n\n");
-}
-
-TEST_F(ImageLoadingDeathTest, ScanSizesBeyondSixteenBitIndicesAreRefused) {
-  struct Case {
-    unsigned cols, rows;
-  };
-  for (const Case c : {Case{32768, 10}, Case{10, 40000}, Case{0, 5}, Case{UINT_MAX, UINT_MAX}}) {
-    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
-    open_scan("raw", scan_of(3, 2, {1, 2, 3, 4, 5, 6}));
-    rs.g_scan_cols = c.cols;
-    rs.g_scan_rows = c.rows;
-    EXPECT_EXIT(read_in_image(nullptr, 3, "huge.raw"), ::testing::ExitedWithCode(255),
-                "huge.raw: an image of [0-9]+ x [0-9]+ pixels is not supported");
-    close_scan();
-  }
 }
 
 }  // namespace
