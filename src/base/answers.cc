@@ -14,18 +14,24 @@ void end_of_input(const char* what) {
   mtfexit(-1);
 }
 
-// The next character that is not white space, still unread; EOF ends.
-static int peek_nonblank(const char* what) {
+// The next character that is not white space, still unread, or EOF.
+static int skip_blanks() {
   int c;
   while ((c = getchar()) != EOF && isspace(c)) {
   }
-  if (c == EOF) end_of_input(what);
-  ungetc(c, stdin);
+  if (c != EOF) ungetc(c, stdin);
   return c;
 }
 
-bool read_word(char* buf, size_t size, const char* what) {
-  peek_nonblank(what);
+// The next character that is not white space, still unread; EOF ends.
+static int peek_nonblank(const char* what) {
+  const int c = skip_blanks();
+  if (c == EOF) end_of_input(what);
+  return c;
+}
+
+// Reads the word that starts at the next character; false when it does not fit.
+static bool take_word(char* buf, size_t size) {
   size_t n = 0;
   bool fits = true;
   int c;
@@ -38,6 +44,18 @@ bool read_word(char* buf, size_t size, const char* what) {
   if (c != EOF) ungetc(c, stdin);
   buf[n] = '\0';
   return fits;
+}
+
+bool read_word(char* buf, size_t size, const char* what) {
+  peek_nonblank(what);
+  return take_word(buf, size);
+}
+
+bool read_word_or_end(char* buf, size_t size) {
+  buf[0] = '\0';
+  if (skip_blanks() == EOF) return false;
+  take_word(buf, size);
+  return true;
 }
 
 float read_float(const char* what) {
@@ -91,4 +109,15 @@ void discard_line() {
 
 void read_line(char* buf, int size, const char* what) {
   if (!fgets(buf, size, stdin)) end_of_input(what);
+}
+
+size_t read_line_start(char* buf, size_t max) {
+  size_t n = 0;
+  while (n < max) {
+    const int c = getchar();
+    if (c == EOF) break;
+    buf[n++] = (char)c;
+    if (c == '\n' || c == '\0') break;
+  }
+  return n;
 }

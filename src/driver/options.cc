@@ -16,11 +16,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/answers.h"
 #include "base/mtfexit.h"
 #include "base/run_state.h"
 #include "driver/notices.h"
 
-static const int kOptionLineMax = 80;  // characters read from the option line
+static const size_t kOptionLineMax = 80;  // characters read from the option line
 
 static void reset_options() {
   rs.g_extended = 0;
@@ -178,12 +179,9 @@ static void apply_option(int ch) {
 }
 
 static void read_option_line() {
-  for (int i = 0; i < kOptionLineMax; i++) {
-    const int ch = getchar();
-    if (ch == EOF) return;
-    apply_option(ch);
-    if (ch == '\n' || ch == '\0') return;
-  }
+  char line[kOptionLineMax];
+  const size_t n = read_line_start(line, sizeof line);
+  for (size_t i = 0; i < n; i++) apply_option((unsigned char)line[i]);
 }
 
 // Reads one decimal integer the way "%d" does (leading white space skipped,

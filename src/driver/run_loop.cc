@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/answers.h"
 #include "base/mtfexit.h"
 #include "base/problems.h"
 #include "base/report_output.h"
@@ -244,9 +245,9 @@ static void run_once(TIFF** tif) {
 static bool another_image() {
   char answer[kNameSize];
   fprintf(stderr, "\nProcess another image [y/n]?\t");
-  const int got = scanf("%79s", answer);
+  const bool answered = read_word_or_end(answer, sizeof answer);
   fprintf(stderr, "\n");
-  return got == 1 && (strcmp(answer, "y") == 0 || strcmp(answer, "Y") == 0);
+  return answered && (strcmp(answer, "y") == 0 || strcmp(answer, "Y") == 0);
 }
 
 // A standard stream that is not open would be taken by the next file the
