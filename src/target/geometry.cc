@@ -34,14 +34,6 @@ static double corner_distance(float x1, float y1, float x2, float y2) {
   return std::sqrt((double)sum);
 }
 
-// 1000 when both resolutions, truncated toward zero, are at least 751. The
-// comparison is made on the doubles themselves (the same test for every
-// finite value) so that an undefined resolution gives 500 instead of an
-// undefined conversion.
-static int resolution_class() {
-  return (rs.g_ppi_horz >= 751 && rs.g_ppi_vert >= 751) ? 1000 : 500;
-}
-
 void approx_ppi(short direction) {
   const double dH = corner_distance(rs.g_input_test_pattern_xul, rs.g_input_test_pattern_yul,
                                     rs.g_input_test_pattern_xur, rs.g_input_test_pattern_yur);
@@ -57,7 +49,7 @@ void approx_ppi(short direction) {
     rs.g_ppi_vert = dH / inner_height;
     rs.g_ppi_horz = dV / inner_width;
   }
-  rs.g_target_res = resolution_class();
+  rs.g_target_res = resolution_class(rs.g_ppi_horz, rs.g_ppi_vert);
 }
 
 void compute_skew_angles(short direction) {
@@ -135,7 +127,7 @@ void compute_correct_skews(short orientation) {
   rs.g_skew_vert += quarter;
   rs.g_skew_avg += quarter;
   if (rs.g_skew_avg == 0) rs.g_skew_avg = kNoSkew;
-  rs.g_target_res = resolution_class();
+  rs.g_target_res = resolution_class(rs.g_ppi_horz, rs.g_ppi_vert);
 }
 
 void internal_to_external_corners(short orientation) {

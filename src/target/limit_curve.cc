@@ -14,6 +14,13 @@ static double polynomial_limit(const double* c, double f) {
   return sum;
 }
 
+// The comparison is made on the doubles themselves (the same test for every
+// finite value) so that an undefined resolution gives 500 instead of an
+// undefined conversion.
+int resolution_class(double ppi_horz, double ppi_vert) {
+  return (ppi_horz >= 751 && ppi_vert >= 751) ? 1000 : 500;
+}
+
 bool spec_limits_at(double f, int bar, int res, int piv, double* low, double* high) {
   if (f < 0.9998 || f > 20 || (f > 10 && res == 500)) {
     *low = -99999.9999;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "target/limit_curve.h"
+
 struct PatchResult {
   double target_frequency = 0;  // cycles/mm on the target
   bool beyond_nyquist = false;  // "Sampled Beyond Nyquist Frequency": no values below
@@ -52,10 +54,8 @@ struct Report {
   std::vector<PatchResult> patches;
   std::vector<std::string> problems;  // problem-section lines, blank separators dropped
 
-  // Resolution class of the target: 1000 when both resolutions exceed 750 ppi.
-  int resolution_class() const {
-    return ((int)ppi_horz > 750 && (int)ppi_vert > 750) ? 1000 : 500;
-  }
+  // Resolution class of the target, by the program's rule.
+  int resolution_class() const { return ::resolution_class(ppi_horz, ppi_vert); }
 
   // Resolution along the measured direction (pixels per target inch), 0 when unknown.
   double measuring_ppi() const { return direction == "Vertical" ? ppi_vert : ppi_horz; }
