@@ -1,10 +1,11 @@
 // Time of the aliasing test over every profile of a sine target against the
 // time libtiff needs to decode the same image, both measured in this run.
 // The image is decoded scanline by scanline, as the image loader does; the
-// patch table comes from the target data file, and the profiles are grouped
-// and summed over each patch's central 80 % as the sine stage does (along
-// image rows: at the bench's small skew the patch edges move by a few
-// pixels, which changes the work by nothing that matters).
+// patch table comes from the target data file, placed in the image as the
+// measurement places it, and the profiles are grouped and summed over each
+// patch's central 80 % as the sine stage does (along image rows, over the
+// box the region's turned corners span: at the bench's small skew that
+// changes the work by nothing that matters).
 //
 // Usage: aliasing_bench IMAGE.tif DATAFILE OUTER_UL_COL OUTER_UL_ROW PPI SKEW_DEG
 #include <tiffio.h>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "base/run_state.h"
+#include "base/units.h"
+#include "image/target_frame.h"
 #include "sine/aliasing.h"
 #include "sine/sampling.h"
 #include "target/target_data.h"
@@ -58,11 +61,6 @@ double time_decode(const char* path, Image* im) {
   return seconds_since(start);
 }
 
-struct Setup {
-  double col0, row0;  // outer upper-left target corner, pixels
-  double ppi, skew;   // pixels per inch, radians
-};
-
 struct AliasWork {
   long profiles = 0, samples = 0;
   int flagged = 0;
@@ -71,23 +69,27 @@ struct AliasWork {
 
 // Every group of n rows of every sine patch at or above the aliasing-test
 // threshold becomes one profile of column sums; only alias_test is timed.
-// single_rows: every row its own group, as at a skew above 5 degrees.
-AliasWork time_aliasing(const Image& im, const Setup& s, bool single_rows) {
+// single_rows: every row its own group, as at a skew above 5 degrees. The
+// target's placement is the run state's (resolution, skew, corner).
+AliasWork time_aliasing(const Image& im, bool single_rows) {
   AliasWork work;
-  const double nyquist = s.ppi / 50.8;
-  auto px = [&](double mm, double origin) { return (int)std::lround(origin + mm / 25.4 * s.ppi); };
+  const double ppi = rs.g_ppi_horz, skew = rs.g_skew_avg;
+  const double nyquist = ppi / (2 * kMmPerInch);
   std::vector<int> profile;
   for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
     const TargetPatch& p = rs.g_test_pattern[i];
     if (p.kind != 0) continue;
-    const double period = s.ppi / (p.frequency * std::cos(s.skew) * 25.4);
+    const double period = ppi / (p.frequency * std::cos(skew) * kMmPerInch);
     if (p.frequency < 0.3 * nyquist || period / 2 <= 0.95) continue;
     const int n =
-        single_rows ? 1 : determine_number_of_rows_averaged(s.ppi, nyquist, p.frequency, s.skew);
-    const int c0 = std::max(0, px(p.x + 0.1 * p.width, s.col0));
-    const int c1 = std::min(im.width - 1, px(p.x + 0.9 * p.width, s.col0));
-    const int r0 = std::max(0, px(p.y + 0.1 * p.height, s.row0));
-    const int r1 = std::min(im.height - 1, px(p.y + 0.9 * p.height, s.row0));
+        single_rows ? 1 : determine_number_of_rows_averaged(ppi, nyquist, p.frequency, skew);
+    double left, top, right, bottom;
+    target_mm_to_working(p.x + 0.1 * p.width, p.y + 0.1 * p.height, &left, &top);
+    target_mm_to_working(p.x + 0.9 * p.width, p.y + 0.9 * p.height, &right, &bottom);
+    const int c0 = std::max(0, (int)std::lround(left));
+    const int c1 = std::min(im.width - 1, (int)std::lround(right));
+    const int r0 = std::max(0, (int)std::lround(top));
+    const int r1 = std::min(im.height - 1, (int)std::lround(bottom));
     const int w = c1 - c0;
     if (w < 1) continue;
     profile.resize(w + 1);
@@ -115,7 +117,10 @@ int main(int argc, char** argv) {
   }
   unsigned white = 0, black = 0, lowfreq = 0;
   if (!get_target_data(argv[2], &white, &black, &lowfreq)) return 2;
-  const Setup setup{atof(argv[3]), atof(argv[4]), atof(argv[5]), atof(argv[6]) * M_PI / 180};
+  rs.g_test_pattern_xul = (float)atof(argv[3]);
+  rs.g_test_pattern_yul = (float)atof(argv[4]);
+  rs.g_ppi_horz = rs.g_ppi_vert = atof(argv[5]);
+  rs.g_skew_avg = atof(argv[6]) * kPi / 180;
 
   // Best of five for each, so none pays for a cold cache.
   Image im;
@@ -123,9 +128,9 @@ int main(int argc, char** argv) {
   AliasWork work, single_work;
   for (int i = 0; i < 5; i++) {
     decode = std::min(decode, time_decode(argv[1], &im));
-    work = time_aliasing(im, setup, false);
+    work = time_aliasing(im, false);
     alias = std::min(alias, work.seconds);
-    single_work = time_aliasing(im, setup, true);
+    single_work = time_aliasing(im, true);
     single = std::min(single, single_work.seconds);
   }
 

@@ -46,6 +46,9 @@ struct Hypothesis {
 
 // Mean gray of the scan inside the bounding box of the sampling square as
 // this hypothesis maps it; false when no pixel of the box lies in the scan.
+// The square is turned in inches and then sampled along the scan's own
+// columns and rows (px, py), unlike the working frame's mapping
+// (image/target_frame.h), which scales along the target's edges first.
 static bool hypothesis_mean(const Hypothesis& h, const TargetPatch& w, unsigned char* buf,
                             TIFF* tif, double* mean) {
   const double c = std::cos(h.theta), s = std::sin(h.theta);
