@@ -184,29 +184,18 @@ static void end_report() {
   if (!close_report_file()) mtfexit(-1);
 }
 
-// One pass over one image. Option d holds for every image, though a run may
-// have to go without the diagnostic image of its own scan.
-static void run_once(TIFF** tif) {
-  const char diagnostic_asked = rs.g_debug;
-  unsigned white = 0, black = 0, lowfreq = 0;
-  reset_run();
-  open_report();
-  release_previous_image(tif);
-  rs.g_problem_count = 0;
-  rs.g_IQS_problem_count = 0;
-
-  get_args(rs.image_filename, rs.data_filename, tif, &white, &black, &lowfreq);
-  const short orientation = initialize(rs.data_filename, white, *tif);
+short run_stages(TIFF* tif, unsigned white, unsigned black, unsigned lowfreq) {
+  const short orientation = initialize(rs.data_filename, white, tif);
   if (rs.g_target_res == 1000 && rs.g_compare == 2) {
     put_problem(
         "PIV spec does not apply to 1000ppi data.\nSpec checking not applied to this image\n\n", 0);
     rs.g_compare = 0;
   }
-  read_in_image(*tif, orientation, rs.image_filename);
+  read_in_image(tif, orientation, rs.image_filename);
   const int direction = rs.g_scan_orient;
   rs.g_scan_orient = 0;
   check_resolution_and_scale();
-  check_corner_geometry(*tif, direction != 0);
+  check_corner_geometry(tif, direction != 0);
   print_header(rs.image_filename, rs.data_filename, direction);
   compute_patch_boundaries();
 
@@ -229,6 +218,22 @@ static void run_once(TIFF** tif) {
   // The device estimate is read only by a companion's hook; mtf's report
   // never shows it, so a run of mtf does not pay for the fit.
   if (after_stages_hook) compute_device_mtf();
+  return orientation;
+}
+
+// One pass over one image. Option d holds for every image, though a run may
+// have to go without the diagnostic image of its own scan.
+static void run_once(TIFF** tif) {
+  const char diagnostic_asked = rs.g_debug;
+  unsigned white = 0, black = 0, lowfreq = 0;
+  reset_run();
+  open_report();
+  release_previous_image(tif);
+  rs.g_problem_count = 0;
+  rs.g_IQS_problem_count = 0;
+
+  get_args(rs.image_filename, rs.data_filename, tif, &white, &black, &lowfreq);
+  const short orientation = run_stages(*tif, white, black, lowfreq);
   if (rs.g_reversepolarity)
     report_printf("\nNOTE: Original image polarity was reversed by user request.\n");
   print_problems();

@@ -1,6 +1,8 @@
 // The per-image run loop.
 #pragma once
 
+typedef struct tiff TIFF;
+
 // Program entry: banner, options, then one pass per image until the
 // operator stops. Never returns; ends through mtfexit.
 [[noreturn]] void run_program(int argc, char** argv);
@@ -15,6 +17,16 @@
 // not write to the report. Null (no call) unless set; mtf never sets it.
 using AfterStagesHook = void (*)(void* context);
 void set_after_stages_hook(AfterStagesHook hook, void* context);
+
+// The measuring stages of one image in their fixed order, on the image file
+// opened and its format read (tif null for PGM and raw), the target data
+// and corner points in the run state, and the white, black and lowest-
+// frequency patches get_args found: geometry and orientation, the working
+// image, the resolution and corner checks, the report header, the patch
+// boundaries, the tone curve and polarity, the sine (or bar) table, and the
+// device fit when a hook will read it. Returns the orientation code. Ends
+// the program where a stage does.
+short run_stages(TIFF* tif, unsigned white, unsigned black, unsigned lowfreq);
 
 // The resolution-range check (skipped for printers) and the 2 percent scale
 // check after the image is loaded; both add specification problems.

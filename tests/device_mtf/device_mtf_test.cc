@@ -12,11 +12,7 @@
 #include <vector>
 
 #include "base/run_state.h"
-#include "image/image_loading.h"
-#include "sine/sampling.h"
-#include "target/geometry.h"
-#include "target/patch_boundaries.h"
-#include "tone/density.h"
+#include "driver/run_loop.h"
 #include "tools/generated_run.h"
 
 namespace {
@@ -27,25 +23,14 @@ struct Fitted {
 };
 
 // The stages of a streamlined run with the automatic curve choice, then the
-// device fit; one entry per sine or bar patch. `nudge` moves the entered
+// device fit (run without a hook, the stages leave it out); one entry per sine or bar patch. `nudge` moves the entered
 // upper-right corner by that many pixels along both axes.
 std::vector<Fitted> measure(const ScratchDir& dir, const Generated& g, float nudge = 0) {
   GeneratedRun run = open_generated_run(dir, g);
   if (!run.tif) return {};
   rs.g_input_test_pattern_xur += nudge;
   rs.g_input_test_pattern_yur += nudge;
-  const short code = initialize("t.txt", run.white, run.tif);
-  read_in_image(run.tif, code, g.image_path.c_str());
-  rs.g_scan_orient = 0;
-  compute_patch_boundaries();
-  if (rs.g_bartarget) {
-    rs.g_high_throw_out = rs.g_max_pixel_value;
-    rs.g_followcurve = 6;
-    rs.g_slope = rs.g_max_pixel_value;
-  } else {
-    compute_densities(run.white, run.black);
-    compute_sines();
-  }
+  run_stages(run.tif, run.white, run.black, run.lowfreq);
   compute_device_mtf();
   std::vector<Fitted> out;
   for (unsigned i = 0; i < rs.g_number_of_patches; i++) {

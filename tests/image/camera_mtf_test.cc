@@ -15,12 +15,8 @@
 #include "driver/image_file.h"
 #include "image/camera_files.h"
 #include "image/camera_tiff.h"
-#include "image/image_loading.h"
+#include "driver/run_loop.h"
 #include "image/image_opener.h"
-#include "sine/sampling.h"
-#include "target/geometry.h"
-#include "target/patch_boundaries.h"
-#include "tone/density.h"
 #include "tools/generated_run.h"
 
 namespace {
@@ -36,12 +32,7 @@ std::vector<double> peak_mtf(const ScratchDir& dir, const Generated& g, const st
   TIFF* tif = nullptr;
   EXPECT_TRUE(open_image_file(image.c_str(), &tif));
   read_image_format(image.c_str(), tif);
-  const short code = initialize("t.txt", run.white, tif);
-  read_in_image(tif, code, image.c_str());
-  rs.g_scan_orient = 0;
-  compute_patch_boundaries();
-  compute_densities(run.white, run.black);
-  compute_sines();
+  run_stages(tif, run.white, run.black, run.lowfreq);
   std::vector<double> peaks;
   for (unsigned i = 0; i < rs.g_number_of_patches; i++)
     if (rs.g_test_pattern[i].kind == 0) peaks.push_back(rs.g_test_pattern[i].peak_mtf);

@@ -11,11 +11,7 @@
 #include <vector>
 
 #include "base/run_state.h"
-#include "image/image_loading.h"
-#include "sine/sampling.h"
-#include "target/geometry.h"
-#include "target/patch_boundaries.h"
-#include "tone/density.h"
+#include "driver/run_loop.h"
 #include "tools/generated_run.h"
 
 namespace {
@@ -29,21 +25,14 @@ struct PatchResult {
 std::vector<PatchResult> measure(const ScratchDir& dir, const Generated& g, char curve) {
   GeneratedRun run = open_generated_run(dir, g);
   if (!run.tif) return {};
-  TIFF* tif = run.tif;
-  const unsigned white = run.white, black = run.black;
   rs.g_user_requestcurve = rs.g_followcurve = curve;
-  const short code = initialize("t.txt", white, tif);
-  read_in_image(tif, code, g.image_path.c_str());
-  rs.g_scan_orient = 0;
-  compute_patch_boundaries();
-  compute_densities(white, black);
-  compute_sines();
+  run_stages(run.tif, run.white, run.black, run.lowfreq);
   std::vector<PatchResult> out;
   for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
     const TargetPatch& p = rs.g_test_pattern[i];
     if (p.kind == 0) out.push_back({p.frequency, p.peak_mtf});
   }
-  TIFFClose(tif);
+  TIFFClose(run.tif);
   release_generated_run();
   return out;
 }
