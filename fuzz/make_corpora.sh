@@ -9,7 +9,14 @@ gen=$(realpath "$1")
 out=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$out"/{target_data,pgm_header,tiff_image,run,camera_image}
+# Copies image $1 to $2 with zero bytes after its end until its length
+# leaves remainder $3 by 3: the stored-image harness reads an input of
+# remainder 0 as a TIFF (or camera file), 1 as a PGM, 2 as raw.
+stored_seed() {
+  cp "$1" "$2"
+  while [ $(($(stat -c %s "$2") % 3)) -ne "$3" ]; do printf '\0' >>"$2"; done
+}
+mkdir -p "$out"/{target_data,pgm_header,tiff_image,run,camera_image,stored_image}
 
 # name | generator options | standard input, '|' between answers
 variants=(
@@ -30,8 +37,8 @@ for v in "${variants[@]}"; do
   [ -f "$image" ] || image=$work/$name.pgm
   cp "$work/$name.txt" "$out/target_data/$name.txt"
   case $image in
-    *.pgm) cp "$image" "$out/pgm_header/$name.pgm" ;;
-    *) cp "$image" "$out/tiff_image/$name.tif" ;;
+    *.pgm) cp "$image" "$out/pgm_header/$name.pgm"; stored_seed "$image" "$out/stored_image/$name.pgm" 1 ;;
+    *) cp "$image" "$out/tiff_image/$name.tif"; stored_seed "$image" "$out/stored_image/$name.tif" 0 ;;
   esac
   # The arguments after the file names, as the ground truth states them.
   args=$(awk '
@@ -61,3 +68,8 @@ pnmtopng "$work/colour.ppm" >"$cam/palette.png" 2>/dev/null
 pnmtojpeg -quality=90 "$pgm" >"$cam/gray.jpg" 2>/dev/null
 pnmtojpeg "$work/colour.ppm" >"$cam/rgb.jpg" 2>/dev/null
 pnmtojpeg -progressive "$work/colour.ppm" >"$cam/progressive.jpg" 2>/dev/null
+# The stored-image reader takes camera files, and raw data of any length.
+for f in "$cam"/gray8.png "$cam"/gray16.png "$cam"/gray.jpg; do
+  stored_seed "$f" "$out/stored_image/$(basename "$f")" 0
+done
+stored_seed "$pgm" "$out/stored_image/raw" 2
