@@ -8,6 +8,7 @@
 
 #include "e2e/harness.h"
 #include "e2e/sine_table.h"
+#include "image/camera_files.h"
 #include "tools/generated_target.h"
 
 namespace {
@@ -22,6 +23,12 @@ std::vector<std::string> words(const std::string& s) {
   return w;
 }
 
+std::string joined(const std::vector<std::string>& w) {
+  std::string s;
+  for (const auto& x : w) s += (s.empty() ? "" : " ") + x;
+  return s;
+}
+
 std::string base_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // Runs mtf-locate on the generated target in dir; expects success.
@@ -33,6 +40,21 @@ std::vector<std::string> locate(const ScratchDir& dir, const Generated& g,
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   return words(r.out);
+}
+
+// The printed corners against the generator's ground truth.
+void expect_truth(const std::vector<std::string>& w, const Generated& g) {
+  const bool bar = g.truth.item.at("kind")[0] == "bar";
+  ASSERT_EQ(w.size(), bar ? 8u : 7u);
+  const char* keys[3] = {"corner_ul", "corner_ur", "corner_ll"};
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < 2; ++i)
+      EXPECT_NEAR(std::stod(w[2 * k + i]), g.truth.number(keys[k], i), kCornerTolerance)
+          << keys[k] << " " << i;
+  EXPECT_EQ(w[6], g.truth.item.at("direction")[0]);
+  if (bar) {
+    EXPECT_EQ(w[7], g.truth.item.at("rotation_argument")[0]);
+  }
 }
 
 TEST(MtfLocate, CornersMatchTheTruth) {
@@ -57,18 +79,38 @@ TEST(MtfLocate, CornersMatchTheTruth) {
     ScratchDir dir;
     const Generated g = generate(dir, opts);
     ASSERT_EQ(g.run.status, 0) << g.run.err;
-    const bool bar = g.truth.item.at("kind")[0] == "bar";
-    const std::vector<std::string> w = locate(dir, g);
-    ASSERT_EQ(w.size(), bar ? 8u : 7u);
-    const char* keys[3] = {"corner_ul", "corner_ur", "corner_ll"};
-    for (int k = 0; k < 3; ++k)
-      for (int i = 0; i < 2; ++i)
-        EXPECT_NEAR(std::stod(w[2 * k + i]), g.truth.number(keys[k], i), kCornerTolerance)
-            << keys[k] << " " << i;
-    EXPECT_EQ(w[6], g.truth.item.at("direction")[0]);
-    if (bar) {
-      EXPECT_EQ(w[7], g.truth.item.at("rotation_argument")[0]);
-    }
+    expect_truth(locate(dir, g), g);
+  }
+}
+
+// Camera files are located as the gray images they hold: a generated scan
+// written as PNG (8 and 16 bits, gray and colour) and as JPEG.
+TEST(MtfLocate, CameraFilesAreLocated) {
+  struct Case {
+    std::vector<std::string> opts;
+    const char* file;
+    int channels;
+  };
+  for (const Case& c : {Case{{"--skew", "-3", "--rotate", "90"}, "t.png", 1},
+                        Case{{"--bits", "16", "--skew", "2"}, "t.png", 3},
+                        Case{{"--kind", "bar", "--skew", "0.5"}, "t.png", 1},
+                        Case{{"--skew", "3"}, "t.jpg", 1}}) {
+    SCOPED_TRACE(std::string(c.file) + " " + joined(c.opts) + " channels " +
+                 std::to_string(c.channels));
+    ScratchDir dir;
+    const Generated g = generate(dir, c.opts);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const GrayImage tiff = read_tiff(g.image_path);
+    ASSERT_GT(tiff.width, 0);
+    const CameraPixels px =
+        gray_as_camera_pixels(tiff.value, tiff.width, tiff.height, tiff.bits, c.channels);
+    if (std::string(c.file) == "t.png")
+      write_test_png(dir.file(c.file), px, tiff.bits);
+    else
+      write_test_jpeg(dir.file(c.file), px, 95);
+    const RunResult r = run_program_in(dir.path(), MTF_LOCATE_BINARY, {c.file, "t.txt"}, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_truth(words(r.out), g);
   }
 }
 
@@ -114,12 +156,6 @@ TEST(MtfLocate, RefusalsAreOneLineAndStatusTwo) {
     EXPECT_NE(r.err.find(k.what), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   }
-}
-
-std::string joined(const std::vector<std::string>& w) {
-  std::string s;
-  for (const auto& x : w) s += (s.empty() ? "" : " ") + x;
-  return s;
 }
 
 // The printed command, run by a shell that finds mtf, measures the target
