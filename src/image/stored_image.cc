@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "image/image_opener.h"
 #include "image/image_sides.h"
 #include "image/pgm_header.h"
+#include "image/strip_decoding.h"
 
 static bool fail(std::string* error, const std::string& path, const std::string& why) {
   *error = path + ": " + why;
@@ -19,6 +21,17 @@ static bool fail(std::string* error, const std::string& path, const std::string&
 }
 
 static const std::string kSidesRange = "1.." + std::to_string(kMaxImageSide) + " pixels";
+
+// Stores one file row as gray values, lighter larger.
+static void store_row(const unsigned char* from, int bits, bool min_is_white, unsigned cols,
+                      uint16_t* to) {
+  if (bits == 8)
+    for (unsigned c = 0; c < cols; ++c) to[c] = from[c];
+  else if ((const void*)from != (const void*)to)
+    memcpy(to, from, (size_t)cols * 2);
+  if (min_is_white)
+    for (unsigned c = 0; c < cols; ++c) to[c] = (uint16_t)(((1u << bits) - 1) - to[c]);
+}
 
 static bool read_tiff(TIFF* tif, const std::string& path, StoredImage* out, std::string* error) {
   uint32_t w = 0, h = 0;
@@ -40,20 +53,30 @@ static bool read_tiff(TIFF* tif, const std::string& path, StoredImage* out, std:
   out->rows = h;
   out->bits = bps;
   out->min_is_white = photometric == PHOTOMETRIC_MINISWHITE;
-  out->gray.assign((size_t)w * h, 0);
-  std::vector<unsigned char> buf((size_t)line);
-  // Rows in order: compressed strips are decoded once, front to back.
-  for (uint32_t r = 0; r < h; ++r) {
-    if (TIFFReadScanline(tif, buf.data(), r, 0) < 0)
-      return fail(error, path, "unreadable row " + std::to_string(r));
-    uint16_t* to = &out->gray[(size_t)r * w];
-    if (bps == 8)
-      for (uint32_t c = 0; c < w; ++c) to[c] = buf[c];
-    else
-      memcpy(to, buf.data(), (size_t)w * 2);
-    if (out->min_is_white)
-      for (uint32_t c = 0; c < w; ++c) to[c] = (uint16_t)(((1u << bps) - 1) - to[c]);
-  }
+  out->gray.resize((size_t)w * h);
+  // Strips are decoded on several threads, 16-bit rows straight into place;
+  // those that fail are read again row by row, in order within each strip.
+  const size_t row_bytes = (size_t)line;
+  RowSink sink;
+  if (bps == 16 && row_bytes == (size_t)w * 2)
+    sink.in_place = [&](uint32_t first, uint32_t) {
+      return (unsigned char*)&out->gray[(size_t)first * w];
+    };
+  sink.place = [&](unsigned char* rows, uint32_t first, uint32_t count) {
+    for (uint32_t r = 0; r < count; ++r)
+      store_row(rows + r * row_bytes, bps, out->min_is_white, w, &out->gray[(size_t)(first + r) * w]);
+  };
+  const std::vector<uint32_t> again = decode_strips(tif, decoding_threads(), sink);
+  uint32_t rows_per_strip = h;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  rows_per_strip = std::max(1u, std::min(rows_per_strip, h));
+  std::vector<unsigned char> buf(row_bytes);
+  for (const uint32_t s : again)
+    for (uint32_t r = s * rows_per_strip; r < h && r < (s + 1) * rows_per_strip; ++r) {
+      if (TIFFReadScanline(tif, buf.data(), r, 0) < 0)
+        return fail(error, path, "unreadable row " + std::to_string(r));
+      store_row(buf.data(), bps, out->min_is_white, w, &out->gray[(size_t)r * w]);
+    }
   return true;
 }
 
@@ -66,7 +89,7 @@ static bool read_samples(const std::string& path, long offset, int bytes, Stored
   if (fseek(f.get(), offset, SEEK_SET) != 0) return fail(error, path, "shorter than its header");
   const size_t row_bytes = (size_t)out->cols * bytes;
   std::vector<unsigned char> buf(row_bytes);
-  out->gray.assign((size_t)out->cols * out->rows, 0);
+  out->gray.resize((size_t)out->cols * out->rows);
   for (unsigned r = 0; r < out->rows; ++r) {
     if (fread(buf.data(), 1, row_bytes, f.get()) != row_bytes)
       return fail(error, path, "shorter than its " + std::to_string(out->rows) + " rows");

@@ -3,9 +3,39 @@
 // measurement is set up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "base/image_memory.h"
+
+// Allocator of whole images: huge-page mappings, zero when fresh, so the
+// elements a vector adds are left as they come instead of being written
+// once more (a scan is written whole by its reader right after).
+template <class T>
+struct ImageAllocator {
+  using value_type = T;
+  ImageAllocator() = default;
+  template <class U>
+  ImageAllocator(const ImageAllocator<U>&) {}
+  T* allocate(size_t n) {
+    void* p = map_image_memory(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { release_image_memory(p); }
+  template <class U>
+  void construct(U*) noexcept {}  // value initialisation: fresh mappings are zero
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new ((void*)p) U(std::forward<A>(a)...);
+  }
+  bool operator==(const ImageAllocator&) const { return true; }
+  bool operator!=(const ImageAllocator&) const { return false; }
+};
 
 // Geometry of a raw 8-bit image file: columns, rows, header bytes skipped.
 struct RawGeometry {
@@ -16,7 +46,8 @@ struct StoredImage {
   unsigned cols = 0, rows = 0;   // pixels
   int bits = 8;                  // 8 or 16 per sample
   bool min_is_white = false;     // the file stores 0 as white (gray values below are turned)
-  std::vector<uint16_t> gray;    // row-major, larger is lighter
+  // Row-major, larger is lighter; grown only from empty, so what resize adds is zero.
+  std::vector<uint16_t, ImageAllocator<uint16_t>> gray;
   uint16_t at(unsigned col, unsigned row) const { return gray[(size_t)row * cols + col]; }
 };
 
