@@ -15,10 +15,21 @@ double CoarseImage::at(double c, double r) const {
          fr * ((1 - fc) * p[r1 * cols + c0] + fc * p[r1 * cols + c1]);
 }
 
-static float percentile(std::vector<float> values, double q) {
-  const size_t i = (size_t)(q * (values.size() - 1));
-  std::nth_element(values.begin(), values.begin() + i, values.end());
-  return values[i];
+// Values at the fractions q[0] < q[1] < ... of the sorted block means, read
+// off a histogram of 65536 bins over the depth: exact to 1/256 gray for
+// 8-bit scans, 1 gray for 16-bit ones, in one pass.
+static void percentiles(const std::vector<float>& values, int bits, const double* q, int nq,
+                        float* at) {
+  const double scale = 65536.0 / (1 << bits);
+  std::vector<uint32_t> count(65536, 0);
+  for (float x : values) ++count[std::min(65535, (int)(x * scale))];
+  size_t seen = 0;
+  int bin = 0;
+  for (int i = 0; i < nq; ++i) {
+    const size_t want = (size_t)(q[i] * (values.size() - 1));
+    while (seen + count[bin] <= want) seen += count[bin++];
+    at[i] = (float)((bin + 0.5) / scale);
+  }
 }
 
 CoarseImage reduce_image(const StoredImage& img, unsigned blocks) {
@@ -29,21 +40,30 @@ CoarseImage reduce_image(const StoredImage& img, unsigned blocks) {
   out.rows = (int)std::max(1u, img.rows / out.k);
   const int k = out.k;
   out.v.assign((size_t)out.cols * out.rows, 0.f);
-  std::vector<double> sum((size_t)out.cols);
+  // Column sums over a block's rows first (one pass along the rows, which
+  // the compiler vectorises), then k of them to a block.
+  const size_t width = (size_t)std::min<unsigned>(img.cols, (unsigned)(out.cols * k));
+  std::vector<uint32_t> sum(width);
   for (int br = 0; br < out.rows; ++br) {
-    std::fill(sum.begin(), sum.end(), 0.0);
+    std::fill(sum.begin(), sum.end(), 0u);
     for (int r = br * k; r < br * k + k && r < (int)img.rows; ++r) {
       const uint16_t* row = &img.gray[(size_t)r * img.cols];
-      for (int bc = 0; bc < out.cols; ++bc) {
-        unsigned s = 0;
-        for (int c = bc * k; c < bc * k + k; ++c) s += row[c];
-        sum[bc] += s;
-      }
+      // Eight at a time, a count the compiler turns into vector adds.
+      const size_t whole = width / 8 * 8;
+      for (size_t c = 0; c < whole; c += 8)
+        for (size_t j = 0; j < 8; ++j) sum[c + j] += row[c + j];
+      for (size_t c = whole; c < width; ++c) sum[c] += row[c];
     }
-    for (int bc = 0; bc < out.cols; ++bc) out.v[(size_t)br * out.cols + bc] = (float)(sum[bc] / (k * k));
+    for (int bc = 0; bc < out.cols; ++bc) {
+      uint64_t s = 0;
+      for (int c = bc * k; c < bc * k + k && c < (int)width; ++c) s += sum[c];
+      out.v[(size_t)br * out.cols + bc] = (float)((double)s / (k * k));
+    }
   }
-  const float lo = percentile(out.v, 0.01), mid = percentile(out.v, 0.5),
-              hi = percentile(out.v, 0.99);
+  const double q[3] = {0.01, 0.5, 0.99};
+  float at[3];
+  percentiles(out.v, img.bits, q, 3, at);
+  const float lo = at[0], mid = at[1], hi = at[2];
   float dark = lo, paper = mid;
   if (mid - lo < hi - mid) {
     out.flipped = true;
