@@ -3,13 +3,18 @@
 // the start of every pass and the stages overwrite the rest.
 //
 // Stated exceptions, file-local statics that hold no result of a run:
-// - report_output.cc: the open report's descriptor, name and memory buffer.
-//   They belong to the report writer alone; tests point g_mtfout at streams
-//   of their own, and only the stream opened there is appended to the file.
+// - report_output.cc: the open report's descriptor, name and memory buffer,
+//   and whether standard output has failed (said once per program). They
+//   belong to the report writer alone; tests point g_mtfout at streams of
+//   their own, and only the stream opened there is appended to the file.
 // - sampling.cc row_array_data, aliasing.cc's spectrum, segment_dft.cc's
 //   transform plans and buffer: scratch space reused from one profile to the
 //   next to spare an allocation per profile; every call overwrites what it
 //   reads, and a plan is rebuilt when the segment length changes.
+// - run_loop.cc after_stages_hook and after_stages_context (set by
+//   set_after_stages_hook), image_opener.cc's installed reader (set by
+//   set_image_opener): a companion program's choices, made once before its
+//   runs and held for all of them, so reset_run_state() must not clear them.
 #pragma once
 
 #include <cstdio>

@@ -36,9 +36,9 @@
 
 static const char kReportName[] = "MTFOUT.txt";
 
-// The companion hook: the one piece of program-wide state outside the run
-// state, because it belongs to the program that drives the run loop rather
-// than to any run; reset_run_state() must not clear it.
+// The companion hook, one of the run state's stated exceptions: it belongs
+// to the program that drives the run loop rather than to any run, so
+// reset_run_state() must not clear it.
 static AfterStagesHook after_stages_hook = nullptr;
 static void* after_stages_context = nullptr;
 
