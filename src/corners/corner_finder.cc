@@ -56,28 +56,18 @@ int hist_of_range(const int* list, int length, int from, int to, int* hist, int 
   return hist_edge(list + from, hist, to - from, bins);
 }
 
-// First edge of the five-row band centred on each row r, in xedge[r]; the
-// band's column sums slide down one row at a time.
-void band_edges_by_rows(const int* const* grid, int ncols, int nrows, int* xedge, int* work) {
-  std::vector<int> profile(ncols, 0);
-  for (int r = 0; r < kBand; ++r)
-    for (int c = 0; c < ncols; ++c) profile[c] += grid[r][c];
-  xedge[2] = find_first_edge(profile.data(), work, ncols);
-  for (int r = 3; r <= nrows - 3; ++r) {
-    for (int c = 0; c < ncols; ++c) profile[c] += grid[r + 2][c] - grid[r - 3][c];
-    xedge[r] = find_first_edge(profile.data(), work, ncols);
-  }
-}
-
-// The same for the five-column band centred on each column c, in yedge[c].
-void band_edges_by_columns(const int* const* grid, int ncols, int nrows, int* yedge, int* work) {
-  std::vector<int> profile(nrows, 0);
-  for (int r = 0; r < nrows; ++r)
-    for (int c = 0; c < kBand; ++c) profile[r] += grid[r][c];
-  yedge[2] = find_first_edge(profile.data(), work, nrows);
-  for (int c = 3; c <= ncols - 3; ++c) {
-    for (int r = 0; r < nrows; ++r) profile[r] += grid[r][c + 2] - grid[r][c - 3];
-    yedge[c] = find_first_edge(profile.data(), work, nrows);
+// First edge of the five-line band centred on each line k of `lines`, in
+// edge[k]: at(k, i) is the gray value of line k at profile position i
+// (0 <= i < length). The band's sums slide on by one line at a time.
+template <class At>
+void band_edges(At at, int length, int lines, int* edge, int* work) {
+  std::vector<int> profile(length, 0);
+  for (int k = 0; k < kBand; ++k)
+    for (int i = 0; i < length; ++i) profile[i] += at(k, i);
+  edge[2] = find_first_edge(profile.data(), work, length);
+  for (int k = 3; k <= lines - 3; ++k) {
+    for (int i = 0; i < length; ++i) profile[i] += at(k + 2, i) - at(k - 3, i);
+    edge[k] = find_first_edge(profile.data(), work, length);
   }
 }
 
@@ -148,8 +138,9 @@ int find_corner(const int* const* grid, int ncols, int nrows, int* col, int* row
   std::vector<int> xedge(nrows, 0);
   std::vector<int> yedge(ncols, 0);
   std::vector<int> work(bins);
-  band_edges_by_rows(grid, ncols, nrows, xedge.data(), work.data());
-  band_edges_by_columns(grid, ncols, nrows, yedge.data(), work.data());
+  // Row bands give column edges, column bands row edges.
+  band_edges([grid](int r, int c) { return grid[r][c]; }, ncols, nrows, xedge.data(), work.data());
+  band_edges([grid](int c, int r) { return grid[r][c]; }, nrows, ncols, yedge.data(), work.data());
 
   // The row bands that cross the patch end at the lowest column-band edge, and
   // the column bands that cross it end at the rightmost row-band edge.
