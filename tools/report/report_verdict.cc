@@ -38,25 +38,29 @@ Verdict verdict_of(const Report& r) {
   return v;
 }
 
-Crossing crossing(const Report& r, double level) {
+Crossing crossing(const std::vector<std::pair<double, double>>& points, double level) {
   Crossing c;
-  const PatchResult* previous = nullptr;
-  for (const PatchResult& p : r.patches) {
-    if (p.beyond_nyquist) continue;
-    if (p.peak <= level) {
-      if (!previous) {
-        c.state = p.peak == level ? Crossing::kAt : Crossing::kBelowFirst;
-        c.frequency = p.image_frequency;
-      } else {
-        c.state = Crossing::kAt;
-        const double t = (previous->peak - level) / (previous->peak - p.peak);
-        c.frequency = previous->image_frequency + t * (p.image_frequency - previous->image_frequency);
-      }
-      return c;
+  for (size_t i = 0; i < points.size(); i++) {
+    const double f = points[i].first, v = points[i].second;
+    if (v > level) continue;
+    if (i == 0) {
+      c.state = v == level ? Crossing::kAt : Crossing::kBelowFirst;
+      c.frequency = f;
+    } else {
+      const double f0 = points[i - 1].first, v0 = points[i - 1].second;
+      c.state = Crossing::kAt;
+      c.frequency = f0 + (v0 - level) / (v0 - v) * (f - f0);
     }
-    previous = &p;
+    return c;
   }
   return c;
+}
+
+Crossing crossing(const Report& r, double level) {
+  std::vector<std::pair<double, double>> points;
+  for (const PatchResult& p : r.patches)
+    if (!p.beyond_nyquist) points.push_back({p.image_frequency, p.peak});
+  return crossing(points, level);
 }
 
 KeyFigures key_figures(const Report& r) {
@@ -74,5 +78,6 @@ KeyFigures key_figures(const Report& r) {
   }
   // Half a cycle per pixel at the Nyquist frequency.
   if (r.camera_scale > 0 && nyquist > 0) k.cycles_per_pixel = 0.5 / nyquist;
+  k.line_widths_per_height = 2 * k.cycles_per_pixel * r.image_rows;
   return k;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report_model.h"
@@ -39,7 +40,12 @@ struct KeyFigures {
   double top_value = 0;          // its peak value
   double cycles_per_pixel = 0;   // cycles/pixel per cycle/mm of image frequency; camera runs
                                  // with a known resolution only, else 0
+  double line_widths_per_height = 0;  // LW/PH per cycle/mm: two line widths a cycle over the
+                                      // picture height, the stored image's rows whatever the
+                                      // direction; 0 without cycles per pixel or the rows
 };
 
+// The same for (image frequency, value) points taken in the order given.
+Crossing crossing(const std::vector<std::pair<double, double>>& points, double level);
 Crossing crossing(const Report& report, double level);
 KeyFigures key_figures(const Report& report);
