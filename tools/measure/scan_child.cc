@@ -137,6 +137,10 @@ void record_results(void* context) {
     if (const char* why = device_fit_reason(p.device_fit)) j.device_note = why;
     r.patches.push_back(j);
   }
+  // The working frame of a vertical run is a quarter turn from the file.
+  r.ppi_horz = vertical ? rs.g_ppi_vert : rs.g_ppi_horz;
+  r.ppi_vert = vertical ? rs.g_ppi_horz : rs.g_ppi_vert;
+  r.scale = rs.g_obj_img_scale;
   if (rs.g_debug) r.diagnostic_image = rs.g_debug_file_name;
   if (!append_scan_record(kChildRecord, r, true, true))
     fprintf(stderr, "mtf-measure: cannot write %s: %s\n", kChildRecord, strerror(errno));

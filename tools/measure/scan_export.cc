@@ -14,6 +14,7 @@
 #include "report_format.h"
 #include "report_limits.h"
 #include "report_plot.h"
+#include "report_verdict.h"
 
 namespace {
 
@@ -36,13 +37,22 @@ Value flag(bool b) {
   return out;
 }
 
-using Fields = std::vector<std::pair<const char*, Value>>;
+using Fields = std::vector<std::pair<std::string, Value>>;
 
-Fields patch_fields(const PatchResult& p, const PatchJudgement& j) {
+// An image frequency in another unit: `factor` of it per cycle/mm, absent
+// where the factor is unknown (0).
+Value scaled(double frequency, double factor) {
+  return factor > 0 ? number(frequency * factor) : Value();
+}
+
+Fields patch_fields(const PatchResult& p, const PatchJudgement& j, const KeyFigures& k) {
   const bool measured = !p.beyond_nyquist;
   const bool judged = measured && j.judged;
+  const double f = p.image_frequency;
   return {{"frequency_cy_mm", number(p.target_frequency)},
-          {"image_frequency_cy_mm", measured ? number(p.image_frequency) : Value()},
+          {"image_frequency_cy_mm", measured ? number(f) : Value()},
+          {"image_frequency_cy_px", measured ? scaled(f, k.cycles_per_pixel) : Value()},
+          {"image_frequency_lw_ph", measured ? scaled(f, k.line_widths_per_height) : Value()},
           {"target_modulation", measured ? number(p.modulation) : Value()},
           {"peak", measured ? number(p.peak) : Value()},
           {"average", measured && p.has_average ? number(p.average) : Value()},
@@ -57,21 +67,23 @@ Fields patch_fields(const PatchResult& p, const PatchJudgement& j) {
           {"device_mtf_note", j.device || j.device_note.empty() ? Value() : text(j.device_note)}};
 }
 
-// The image frequency at which the device MTF first falls to `level`,
-// linearly interpolated between the two fitted patches around it; absent
-// when the fitted patches do not cross it.
-Value device_crossing(const ScanOutcome& s, double level) {
+// Where the device MTF of the fitted patches first falls to `level`.
+Crossing device_crossing(const ScanOutcome& s, double level) {
   std::vector<std::pair<double, double>> points;  // image frequency, device MTF
   for (size_t i = 0; i < s.report.patches.size() && i < s.record.patches.size(); i++)
     if (s.record.patches[i].device)
       points.push_back({s.report.patches[i].image_frequency, s.record.patches[i].device_mtf});
   std::sort(points.begin(), points.end());
-  for (size_t i = 0; i + 1 < points.size(); i++) {
-    const double f0 = points[i].first, m0 = points[i].second;
-    const double f1 = points[i + 1].first, m1 = points[i + 1].second;
-    if (m0 >= level && m1 < level) return number(f0 + (m0 - level) / (m0 - m1) * (f1 - f0));
-  }
-  return Value();
+  return crossing(points, level);
+}
+
+// A crossing as NAME_cy_mm, NAME_cy_px and NAME_lw_ph; all absent unless it
+// lies between two patches (or on the first).
+Fields crossing_fields(const std::string& name, const Crossing& c, const KeyFigures& k) {
+  const bool at = c.state == Crossing::kAt;
+  return {{name + "_cy_mm", at ? number(c.frequency) : Value()},
+          {name + "_cy_px", at ? scaled(c.frequency, k.cycles_per_pixel) : Value()},
+          {name + "_lw_ph", at ? scaled(c.frequency, k.line_widths_per_height) : Value()}};
 }
 
 Value spec_name(const ScanOutcome& s) {
@@ -137,11 +149,18 @@ void write_json(const ScanOutcome& s, std::ostream& out) {
   out << "  \"serial_number\": " << (s.measured ? json_string(s.report.serial_number) : "null") << ",\n";
   out << "  \"date\": " << (s.measured ? json_string(s.report.date) : "null") << ",\n";
   out << "  \"quantity\": " << (s.measured ? (s.report.bar_target ? "\"CTF\"" : "\"MTF\"") : "null") << ",\n";
-  out << "  \"device_mtf50_cy_mm\": " << device_crossing(s, 0.5).json << ",\n";
-  out << "  \"device_mtf10_cy_mm\": " << device_crossing(s, 0.1).json << ",\n";
+  const KeyFigures k = key_figures(s.report);
+  for (const Fields& figure :
+       {crossing_fields("mtf50", k.mtf50, k), crossing_fields("mtf10", k.mtf10, k),
+        crossing_fields("device_mtf50", device_crossing(s, 0.5), k),
+        crossing_fields("device_mtf10", device_crossing(s, 0.1), k)})
+    for (const auto& field : figure)
+      out << "  " << json_string(field.first) << ": " << (s.measured ? field.second.json : "null")
+          << ",\n";
   out << "  \"patches\": [";
   for (size_t i = 0; s.measured && i < s.report.patches.size(); i++)
-    out << (i ? ",\n    " : "\n    ") << json_object(patch_fields(s.report.patches[i], rec.patches[i]));
+    out << (i ? ",\n    " : "\n    ")
+        << json_object(patch_fields(s.report.patches[i], rec.patches[i], k));
   out << (s.measured && !s.report.patches.empty() ? "\n  ],\n" : "],\n");
   out << "  \"problems\": [";
   for (size_t i = 0; s.measured && i < s.report.problems.size(); i++)
@@ -150,11 +169,12 @@ void write_json(const ScanOutcome& s, std::ostream& out) {
 }
 
 void write_csv(const ScanOutcome& s, std::ostream& out) {
-  const Fields heading = patch_fields(PatchResult(), PatchJudgement());
+  const KeyFigures k = key_figures(s.report);
+  const Fields heading = patch_fields(PatchResult(), PatchJudgement(), k);
   for (size_t i = 0; i < heading.size(); i++) out << (i ? "," : "") << heading[i].first;
   out << "\n";
-  for (size_t k = 0; k < s.report.patches.size(); k++) {
-    const Fields row = patch_fields(s.report.patches[k], s.record.patches[k]);
+  for (size_t p = 0; p < s.report.patches.size(); p++) {
+    const Fields row = patch_fields(s.report.patches[p], s.record.patches[p], k);
     for (size_t i = 0; i < row.size(); i++) out << (i ? "," : "") << row[i].second.csv;
     out << "\n";
   }

@@ -83,6 +83,13 @@ ScanOutcome collect_scan(const ScanJob& job, int wait_status) {
     return out;
   }
   out.report = parsed.reports[0];
+  // A camera report prints neither the resolution nor more than one decimal
+  // of the scale; the run's own values let its figures go to pixels.
+  if (out.report.camera_scale > 0 && out.record.scale > 0) {
+    out.report.ppi_horz = out.record.ppi_horz;
+    out.report.ppi_vert = out.record.ppi_vert;
+    out.report.camera_scale = out.record.scale;
+  }
   if (out.report.patches.size() != out.record.patches.size()) {
     out.error = "the report's sine table and the run's patch table differ in length";
     return out;

@@ -14,7 +14,7 @@ struct ScanOutcome {
   bool measured = false;
   std::string error;        // why not, when not measured
   ScanRecord record;
-  Report report;            // when measured
+  Report report;            // when measured; a camera run's with the run's resolution and scale
   std::string report_text;  // the report as mtf appended it to MTFOUT.txt
 };
 

@@ -22,6 +22,7 @@ bool append_scan_record(const std::string& path, const ScanRecord& r, bool with_
       fprintf(f, "patch %d %.17g %.17g %d %d %.17g %.17g %s\n", p.judged ? 1 : 0, p.low, p.high,
               p.pass ? 1 : 0, p.device ? 1 : 0, p.device_mtf, p.device_mtf_se,
               p.device_note.c_str());
+    fprintf(f, "resolution %.17g %.17g %.17g\n", r.ppi_horz, r.ppi_vert, r.scale);
     if (!r.diagnostic_image.empty()) fprintf(f, "diagnostic %s\n", r.diagnostic_image.c_str());
   }
   return fclose(f) == 0;
@@ -63,6 +64,8 @@ ScanRecord read_scan_record(const std::string& path) {
       p.device = device != 0;
       std::getline(v >> std::ws, p.device_note);
       r.patches.push_back(p);
+    } else if (key == "resolution") {
+      v >> r.ppi_horz >> r.ppi_vert >> r.scale;
     } else if (key == "diagnostic") {
       r.diagnostic_image = rest;
     }

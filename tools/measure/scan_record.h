@@ -28,6 +28,10 @@ struct ScanRecord {
   bool spec_applied = false; // a specification check was applied
   bool spec_failed = false;  // it raised specification problems
   std::vector<PatchJudgement> patches;
+  // What a camera report does not print: the resolution in pixels per target
+  // inch along the scanned file's columns (HORZ) and rows (VERT), and the
+  // target-to-image scale unrounded (1 unless a camera run).
+  double ppi_horz = 0, ppi_vert = 0, scale = 0;
   std::string diagnostic_image;  // file written with option d, in the scan's folder; ""
 };
 
