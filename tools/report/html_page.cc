@@ -83,10 +83,16 @@ void facts(const Report& r, std::ostream& out) {
   out << "</dl></section>\n";
 }
 
-// A frequency in cycles/mm, and in cycles/pixel when that is known.
+// A frequency in cycles/mm, and in cycles/pixel and line widths per picture
+// height where those are known.
 std::string frequency_text(double f, const KeyFigures& k) {
   std::string s = fmt("%.2f", f) + " cy/mm";
-  if (k.cycles_per_pixel > 0) s += " (" + fmt("%.3f", f * k.cycles_per_pixel) + " cy/px)";
+  if (k.cycles_per_pixel > 0) {
+    s += " (" + fmt("%.3f", f * k.cycles_per_pixel) + " cy/px";
+    if (k.line_widths_per_height > 0)
+      s += ", " + fmt("%.0f", f * k.line_widths_per_height) + " LW/PH";
+    s += ")";
+  }
   return s;
 }
 
@@ -120,8 +126,10 @@ void key_figure_section(const Report& r, std::ostream& out) {
   out << "<p class=\"note\">Frequencies are image frequencies, interpolated linearly between the "
          "neighbouring patches"
       << (r.camera_scale > 0 && k.cycles_per_pixel == 0
-              ? "; cycles per pixel need the run's resolution, which a camera report does not hold"
+              ? "; cycles per pixel and line widths per picture height need the run's resolution, "
+                "which a camera report does not hold"
               : "")
+      << (k.line_widths_per_height > 0 ? "; the picture height is the stored image's rows" : "")
       << ".</p></section>\n";
 }
 
@@ -130,20 +138,28 @@ void patch_table(const Report& r, std::ostream& out) {
   const ReportLimits limits = limits_for_report(r);
   const Verdict v = verdict_of(r);
   const bool judged = v.state == Verdict::kPass || v.state == Verdict::kFail;
+  const KeyFigures k = key_figures(r);
+  const bool pixels = k.cycles_per_pixel > 0, heights = k.line_widths_per_height > 0;
   out << "<section><h2>Per frequency</h2>\n<table class=\"patches\">\n<tr><th>Target<br/>cy/mm</th><th>"
-      << xml_escape(r.frequency_label) << "<br/>cy/mm</th><th>Target<br/>modulation</th><th>Peak<br/>" << q
+      << xml_escape(r.frequency_label) << "<br/>cy/mm</th>" << (pixels ? "<th>cy/px</th>" : "")
+      << (heights ? "<th>LW/PH</th>" : "") << "<th>Target<br/>modulation</th><th>Peak<br/>" << q
       << "</th><th>Average<br/>" << q << "</th><th>Std dev</th><th>Lower<br/>limit</th><th>Upper<br/>limit</th>"
       << "<th>Result</th><th>Aliasing</th></tr>\n";
   for (const PatchResult& p : r.patches) {
     out << "<tr><td>" << f3(p.target_frequency) << "</td>";
     if (p.beyond_nyquist) {
-      out << "<td class=\"text\" colspan=\"9\">sampled beyond the Nyquist frequency: not measured</td></tr>\n";
+      out << "<td class=\"text\" colspan=\"" << 9 + pixels + heights
+          << "\">sampled beyond the Nyquist frequency: not measured</td></tr>\n";
       continue;
     }
     double low = 0, high = 0;
     const bool has_limits = limits.curve && limits.curve(p.image_frequency, &low, &high);
     const char* cell = p.out_of_spec ? " class=\"fail\"" : "";
-    out << "<td>" << f3(p.image_frequency) << "</td><td>" << f3(p.modulation) << "</td><td" << cell << ">"
+    out << "<td>" << f3(p.image_frequency) << "</td>";
+    if (pixels) out << "<td>" << f3(p.image_frequency * k.cycles_per_pixel) << "</td>";
+    if (heights)
+      out << "<td>" << fmt("%.0f", p.image_frequency * k.line_widths_per_height) << "</td>";
+    out << "<td>" << f3(p.modulation) << "</td><td" << cell << ">"
         << f3(p.peak) << "</td><td>" << (p.has_average ? f3(p.average) : "") << "</td><td>"
         << (p.has_average ? f3(p.std_dev) : "") << "</td>";
     out << "<td" << cell << ">" << (has_limits ? f3(low) : "") << "</td><td" << cell << ">"
