@@ -275,6 +275,94 @@ TEST(MeasureDevice, DeviceMtfBesideThePeak) {
   }
 }
 
+// A camera run's frequencies in pixels, from the generator's truth: a sine
+// of f cycles/mm on the target spans ppi / 25.4 / f pixels whatever the
+// scale (here one the report rounds), along the target's width however the
+// scan is turned; line widths per picture height count two a cycle over the
+// stored image's rows. A scanner run leaves those fields empty.
+TEST(MeasureCamera, CyclesPerPixelAndLineWidthsPerPictureHeight) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> generator, flags;
+  };
+  const std::vector<Case> cases = {
+      {"camera", {"--ppi", "400,415"}, {"--camera", "2.37"}},
+      {"camera, turned scan", {"--ppi", "400,415", "--direction", "V"}, {"--camera", "2.37"}},
+      {"scanner", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const Generated g = generate(dir, c.generator);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const bool camera = !c.flags.empty();
+    const std::vector<std::string> args = corner_args(g.truth);
+    std::vector<std::string> flags = {"--corners", corners_flag(args), "--direction", args[6]};
+    flags.insert(flags.end(), c.flags.begin(), c.flags.end());
+    flags.push_back("t.tif");
+    const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const double px_per_mm = g.truth.number("ppi", 0) / 25.4;  // along the target's width
+    const double rows = g.truth.number("scan_size", 1);
+    const double scale = camera ? 2.37 : 1;
+
+    const std::string json = dir.read("mtf-results/t.json");
+    std::vector<std::vector<std::string>> csv;
+    for (const std::string& line : lines_of(dir.read("mtf-results/t.csv"))) {
+      csv.emplace_back();
+      std::istringstream row(line);
+      for (std::string cell; std::getline(row, cell, ',');) csv.back().push_back(cell);
+    }
+    ASSERT_EQ(csv.size(), g.truth.patches.size() + 1);
+    const std::vector<std::string> heading = {"frequency_cy_mm",       "image_frequency_cy_mm",
+                                              "image_frequency_cy_px", "image_frequency_lw_ph",
+                                              "target_modulation",     "peak"};
+    ASSERT_GE(csv[0].size(), heading.size());
+    EXPECT_EQ(std::vector<std::string>(csv[0].begin(), csv[0].begin() + 6), heading);
+    // The peak values' 0.5 crossing, interpolated here from the table.
+    double mtf50 = 0, previous_f = 0, previous_peak = 1;
+    for (size_t i = 0; i < g.truth.patches.size(); i++) {
+      const std::vector<std::string>& cells = csv[i + 1];
+      ASSERT_GE(cells.size(), heading.size());
+      const double f = atof(g.truth.patches[i].at(1).c_str());
+      SCOPED_TRACE(f);
+      EXPECT_NEAR(atof(cells[1].c_str()), scale * f, 0.0005) << "image frequency";
+      const double peak = atof(cells[5].c_str());
+      if (mtf50 == 0 && peak <= 0.5 && i > 0)
+        mtf50 = scale *
+                (previous_f + (previous_peak - 0.5) / (previous_peak - peak) * (f - previous_f));
+      previous_f = f;
+      previous_peak = peak;
+      if (!camera) {
+        EXPECT_EQ(cells[2] + cells[3], "");
+        continue;
+      }
+      const double cy_px = f / px_per_mm;
+      EXPECT_NEAR(atof(cells[2].c_str()), cy_px, 3e-4 * cy_px);
+      EXPECT_NEAR(atof(cells[3].c_str()), 2 * cy_px * rows, 3e-4 * 2 * cy_px * rows);
+    }
+    EXPECT_EQ(json_value(json, "image_frequency_cy_px"), camera ? csv[1][2] : "null")
+        << "first patch";
+    EXPECT_EQ(json_value(json, "image_frequency_lw_ph"), camera ? csv[1][3] : "null");
+    ASSERT_GT(mtf50, 0) << "the generated curve falls below 0.5";
+    EXPECT_NEAR(atof(json_value(json, "mtf50_cy_mm").c_str()), mtf50, 1e-4 * mtf50) << json;
+    EXPECT_GT(atof(json_value(json, "device_mtf50_cy_mm").c_str()), 0) << json;
+    for (const std::string figure : {"mtf50", "device_mtf50"}) {
+      SCOPED_TRACE(figure);
+      if (!camera) {
+        EXPECT_EQ(json_value(json, figure + "_cy_px"), "null");
+        EXPECT_EQ(json_value(json, figure + "_lw_ph"), "null");
+        continue;
+      }
+      const double cy_px = atof(json_value(json, figure + "_cy_mm").c_str()) / scale / px_per_mm;
+      EXPECT_NEAR(atof(json_value(json, figure + "_cy_px").c_str()), cy_px, 3e-4 * cy_px) << json;
+      EXPECT_NEAR(atof(json_value(json, figure + "_lw_ph").c_str()), 2 * cy_px * rows,
+                  3e-4 * 2 * cy_px * rows)
+          << json;
+    }
+  }
+}
+
 // The wrong direction letter gives resolutions far apart: refused, with the
 // reason, instead of a plausible-looking table.
 // Without --corners each scan's target is located: its values are those

@@ -245,6 +245,39 @@ TEST(HtmlPage, EmbeddedPictureIsThePngItWasGiven) {
   EXPECT_NE(page_of(r, extras).find("not held by a saved report"), std::string::npos);
 }
 
+// At 500 ppi a cycle per target mm is 25.4 / 500 cycles per pixel, whatever
+// the scale: the camera page gives both units where the run's resolution is
+// known, and says why not from a saved report.
+TEST(HtmlPage, CameraFiguresInPixelsWhereTheResolutionIsKnown) {
+  Report r = curve({{4, 0.9}, {20, 0.4}, {24, 0.3}});  // image frequencies at scale 4
+  r.camera_scale = 4;
+  r.frequency_label = "Image";
+  r.image_cols = 1500;
+  r.image_rows = 1000;
+  r.ppi_horz = r.ppi_vert = 500;
+  PatchResult beyond;
+  beyond.beyond_nyquist = true;
+  beyond.target_frequency = 12;
+  r.patches.push_back(beyond);
+  std::string page = page_of(r, PageExtras());
+  EXPECT_NE(page.find("<th>cy/px</th><th>LW/PH</th>"), std::string::npos);
+  EXPECT_NE(page.find("colspan=\"11\">sampled beyond"), std::string::npos) << "all but the first column";
+  // 4 cy/mm: 0.0508 cy/px, 2 x 0.0508 x 1000 rows = 101.6 LW/PH.
+  EXPECT_NE(page.find("<td>4.000</td><td>0.051</td><td>102</td>"), std::string::npos);
+  // MTF50 at 4 + 16 x 0.4 / 0.5 = 16.8 cy/mm: 0.21336 cy/px, 426.72 LW/PH.
+  EXPECT_NE(page.find("16.80 cy/mm (0.213 cy/px, 427 LW/PH)"), std::string::npos);
+  EXPECT_NE(page.find("the picture height is the stored image's rows"), std::string::npos);
+  ScratchDir dir;
+  expect_well_formed(dir, "camera.html", page);
+
+  r.ppi_horz = r.ppi_vert = 0;
+  page = page_of(r, PageExtras());
+  EXPECT_EQ(page.find("cy/px"), std::string::npos);
+  EXPECT_EQ(page.find("LW/PH"), std::string::npos);
+  EXPECT_NE(page.find("need the run's resolution, which a camera report does not hold"),
+            std::string::npos);
+}
+
 TEST(HtmlIndex, OneRowPerScanWithVerdictAndReason) {
   const Report failing = parse_reports(kFailingReport).reports.at(0);
   Report clean = failing;
