@@ -18,7 +18,6 @@ const double kMmPerInch = 25.4;
 const float kBarThreshold = 0.5f;
 // Lowest agreement of predicted and seen bar coverage that counts as the target.
 const double kMinCoverage = 0.9;
-const double kPi = 3.14159265358979323846;
 // A bar this wide (pixels) shows a dark plateau between its edges' ramps.
 const double kWideBarPx = 4;
 // Paper assumed beyond the target's outer edges, mm.
@@ -186,8 +185,75 @@ void add_run(const GrayView& view, const Affine& T, const EdgeRun& run, bool on_
   for (const EdgePoint& e : pts) out->push_back({e, on_x, value});
 }
 
-// Edge points of every bar at least min_bar_mm wide that is wide enough to
-// show a dark plateau, and of those patterns' tops and bottoms.
+// Bilinear value of the view at a scan position; false outside the image.
+bool sample(const GrayView& view, double col, double row, double* value) {
+  const long cols = view.img->cols, rows = view.img->rows;
+  if (!(col >= 0 && row >= 0 && col <= cols - 1 && row <= rows - 1)) return false;
+  const unsigned c0 = (unsigned)std::min<long>((long)col, std::max(0L, cols - 2));
+  const unsigned r0 = (unsigned)std::min<long>((long)row, std::max(0L, rows - 2));
+  const unsigned c1 = std::min<unsigned>(c0 + 1, (unsigned)cols - 1),
+                 r1 = std::min<unsigned>(r0 + 1, (unsigned)rows - 1);
+  const double fc = col - c0, fr = row - r0;
+  *value = (1 - fr) * ((1 - fc) * view.at(c0, r0) + fc * view.at(c1, r0)) +
+           fr * ((1 - fc) * view.at(c0, r1) + fc * view.at(c1, r1));
+  return true;
+}
+
+// Points on the top or bottom line y = edge_y of pattern p, whose bars lie
+// toward dir (+1 down the target, -1 up): the profile across the edge,
+// sampled in the target frame, is averaged along it over whole periods of
+// the bars, where their modulation cancels at any blur and a step from the
+// paper to the pattern's mean gray remains. Its position is read by the
+// gray sum as in edge_points, from levels taken alike at both ends of a
+// window centred where T puts the edge, so a symmetric blur leaves it
+// unbiased. One point per stretch of at least 0.5 mm.
+void pattern_edge(const ModelPatch& p, double edge_y, int dir, double paper_mm,
+                  const GrayView& view, const Affine& T, std::vector<LinePoint>* out) {
+  const double px_per_mm = std::sqrt(std::fabs(T.det()));
+  if (!(px_per_mm > 0) || p.frequency <= 0) return;
+  const double h = 1 / px_per_mm;  // one pixel across, mm
+  const double reach = std::min({kRampMm + 2 * h, paper_mm / 2, p.h / 2});
+  const int n = 2 * (int)std::ceil(reach / h);
+  if (n < 8) return;
+  const double half = n * h / 2;
+  const double period = 1 / p.frequency;
+  const int periods = (int)std::floor(p.w * p.frequency + 1e-6);
+  const int per_stretch = std::max(1, (int)std::ceil(0.5 * p.frequency));
+  const double stretch = per_stretch * period;
+  const int along = std::max(8 * per_stretch, (int)std::ceil(stretch * px_per_mm / 0.5));
+  const int ends = std::max(2, n / 6);
+  std::vector<double> g(n);
+  for (int s = 0; s + per_stretch <= periods; s += per_stretch) {
+    const double x0 = p.x + s * period;
+    bool inside = true;
+    for (int j = 0; j < n && inside; ++j) {
+      const double y = edge_y + dir * (-half + (j + 0.5) * h);
+      double sum = 0;
+      for (int k = 0; k < along && inside; ++k) {
+        double col, row, v = 0;
+        T.apply(x0 + (k + 0.5) * stretch / along, y, &col, &row);
+        inside = sample(view, col, row, &v);
+        sum += v;
+      }
+      g[j] = sum / along;
+    }
+    if (!inside) continue;
+    double paper = 0, dark = 0;
+    for (int j = 0; j < ends; ++j) paper += g[j] / ends, dark += g[n - 1 - j] / ends;
+    if (!(paper > dark)) continue;
+    double e = -half;
+    for (int j = 0; j < n; ++j) e += h * (g[j] - dark) / (paper - dark);
+    LinePoint q;
+    T.apply(x0 + stretch / 2, edge_y + dir * e, &q.p.col, &q.p.row);
+    q.on_x = false;
+    q.value = edge_y;
+    out->push_back(q);
+  }
+}
+
+// Edge points of the patterns whose bars are at least min_bar_mm wide: of
+// every bar wide enough to show a dark plateau, and of each pattern's top
+// and bottom.
 std::vector<LinePoint> bar_edges(const TargetModel& m, const GrayView& view, const Affine& T,
                                  double min_bar_mm) {
   std::vector<LinePoint> out;
@@ -212,34 +278,11 @@ std::vector<LinePoint> bar_edges(const TargetModel& m, const GrayView& view, con
         add_run(view, T, left, true, xl, &out);
         add_run(view, T, right, true, xr, &out);
       }
-    // Along a scan column the pattern's top and bottom are steps scaled by
-    // the bar coverage of that column, as long as the column keeps its place
-    // in the bars over its window (0.5 mm): within the middle half of a wide
-    // bar less the drift, or anywhere when the target is turned too little for the column
-    // to drift by a twentieth of a pixel.
-    const double turn = std::fabs(std::remainder(std::atan2(T.a[4], T.a[1]), kPi / 2));
-    const double drift_px = 0.5 * px_per_mm * std::tan(turn);
-    std::vector<std::pair<double, double>> spans;
-    if (drift_px < 0.05)
-      spans.push_back({p.x + 0.1 * p.w, p.x + 0.9 * p.w});
-    else if (bw * px_per_mm >= kWideBarPx)
-      for (int j = 0; j < n; ++j) {
-        const double mid = p.x + j / p.frequency + bw / 2;
-        const double half = bw / 4 - 0.5 * std::tan(turn);
-        if (half * px_per_mm >= 1) spans.push_back({mid - half, mid + half});
-      }
-    for (const auto& span : spans) {
-      EdgeRun top{span.first, p.y, span.second, p.y, 0, 1, p.h,
-                  paper_beside(m, i, false, p.y, p.x, p.x + p.w, -1, kOuterPaperMm)};
-      EdgeRun bottom{span.first, p.y + p.h, span.second, p.y + p.h, 0, -1, p.h,
-                     paper_beside(m, i, false, p.y + p.h, p.x, p.x + p.w, 1, kOuterPaperMm)};
-      for (EdgeRun* r : {&top, &bottom}) {
-        r->search_mm = 0.5;
-        r->local_levels = true;
-      }
-      add_run(view, T, top, false, p.y, &out);
-      add_run(view, T, bottom, false, p.y + p.h, &out);
-    }
+    const double top_paper = paper_beside(m, i, false, p.y, p.x, p.x + p.w, -1, kOuterPaperMm);
+    const double bottom_paper =
+        paper_beside(m, i, false, p.y + p.h, p.x, p.x + p.w, 1, kOuterPaperMm);
+    pattern_edge(p, p.y, 1, top_paper, view, T, &out);
+    pattern_edge(p, p.y + p.h, -1, bottom_paper, view, T, &out);
   }
   return out;
 }

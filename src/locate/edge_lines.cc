@@ -4,10 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-// Beyond this distance from an edge (mm) its blur has died out at the
-// sharpness of the scans measured (blur sigma up to 0.1 mm).
-static const double kRampMm = 0.4;
-
 GrayView plain_view(const StoredImage& img, bool flipped) {
   GrayView v;
   v.img = &img;
@@ -102,31 +98,25 @@ void edge_points(const GrayView& img, const Affine& T, const EdgeRun& run,
     windows.push_back(w);
   }
   if (windows.empty()) return;
-  // Levels: the two ends of every window, averaged over the run (the paper
-  // always, the dark side unless it changes along the edge).
-  double paper = 0, run_dark = 0;
-  std::vector<double> dark(windows.size());
-  for (size_t i = 0; i < windows.size(); ++i) {
-    const Window& w = windows[i];
-    // The last third of the dark side, at least two pixels.
-    const int end = dark_up ? w.hi : w.lo, count = std::max(2, (int)(ext_dark / 3));
-    dark[i] = 0;
-    for (int k = 0; k < count; ++k) dark[i] += value(w.line, end - k * step) / count;
-    run_dark += dark[i] / windows.size();
-    paper += value(w.line, dark_up ? w.lo : w.hi) / windows.size();
+  // Levels: the two ends of every window, the same number of pixels at
+  // each (a third of the shorter side, at least two), averaged over the
+  // run. Where the ramps reach the ends, as between the bars of a pattern,
+  // both levels move toward the middle alike and the sum stays centred.
+  const int count = std::max(2, (int)(std::min(ext_dark, ext_paper) / 3));
+  double paper = 0, dark = 0;
+  for (const Window& w : windows) {
+    const int dark_end = dark_up ? w.hi : w.lo, paper_end = dark_up ? w.lo : w.hi;
+    for (int k = 0; k < count; ++k) {
+      dark += value(w.line, dark_end - k * step);
+      paper += value(w.line, paper_end + k * step);
+    }
   }
-  double best_contrast = 0;
-  for (size_t i = 0; i < windows.size(); ++i) {
-    if (!run.local_levels) dark[i] = run_dark;
-    best_contrast = std::max(best_contrast, paper - dark[i]);
-  }
-  if (!(best_contrast > 0)) return;
-  for (size_t i = 0; i < windows.size(); ++i) {
-    const Window& w = windows[i];
-    const double contrast = paper - dark[i];
-    if (contrast < best_contrast / 3) continue;
+  const double contrast = (paper - dark) / ((double)count * windows.size());
+  dark /= (double)count * windows.size();
+  if (!(contrast > 0)) return;
+  for (const Window& w : windows) {
     double sum = 0;
-    for (int p = w.lo; p <= w.hi; ++p) sum += (value(w.line, p) - dark[i]) / contrast;
+    for (int p = w.lo; p <= w.hi; ++p) sum += (value(w.line, p) - dark) / contrast;
     // Paper below the edge: the paper covers [lo - 0.5, edge]; above it,
     // [edge, hi + 0.5].
     const double edge = dark_up ? w.lo - 0.5 + sum : w.hi + 0.5 - sum;

@@ -7,6 +7,10 @@
 #include "image/stored_image.h"
 #include "locate/affine.h"
 
+// Beyond this distance from an edge (mm) its blur has died out at the
+// sharpness of the scans measured (blur sigma up to 0.1 mm).
+constexpr double kRampMm = 0.4;
+
 // A piece of a patch edge in target millimetres with what lies on each side:
 // uniform dark for dark_depth mm along the normal, paper for paper_depth mm
 // against it.
@@ -15,7 +19,6 @@ struct EdgeRun {
   double nx, ny;          // unit normal toward the dark side, mm frame
   double dark_depth, paper_depth;
   double search_mm = 0;       // the edge may lie this far from where T puts it
-  bool local_levels = false;  // the dark level changes along the edge (a bar pattern's top)
 };
 
 struct EdgePoint {
@@ -47,9 +50,8 @@ bool linearised_view(const StoredImage& img, std::vector<std::pair<double, doubl
 // the dark and 1 on the paper level, says: for a straight edge a symmetric
 // blur and the pixel's own area keep that sum, so the position is unbiased.
 // With search_mm the window is first centred on the steepest fall toward
-// the dark side within that distance. With local_levels every row takes its
-// dark level from its own window, and rows of less than a third of the
-// best contrast are skipped. Rows whose window leaves the image are skipped.
+// the dark side within that distance. Rows whose window leaves the image
+// are skipped.
 void edge_points(const GrayView& img, const Affine& T, const EdgeRun& run,
                  std::vector<EdgePoint>* points);
 

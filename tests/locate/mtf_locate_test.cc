@@ -71,6 +71,9 @@ TEST(MtfLocate, CornersMatchTheTruth) {
       {"--kind", "bar", "--rotate", "180", "--skew", "-8", "--bits", "16"},
       {"--kind", "bar", "--skew", "0.5", "--noise", "0.01", "--bits", "16"},
       {"--kind", "bar", "--rotate", "270", "--blur", "0.08", "--format", "pgm", "--min-is-white"},
+      // Skew, noise and heavy blur together: only the wide bars keep a plateau.
+      {"--kind", "bar", "--ppi", "600", "--rotate", "90", "--skew", "3", "--noise", "0.01", "--blur",
+       "0.08"},
   };
   for (const auto& opts : cases) {
     std::string name;
