@@ -18,6 +18,7 @@
 #include "base/mtfexit.h"
 #include "base/run_state.h"
 #include "base/image_memory.h"
+#include "base/work_crew.h"
 #include "image/image_sides.h"
 #include "image/scan_turn.h"
 #include "image/strip_decoding.h"
@@ -243,7 +244,7 @@ static void load_strips(TIFF* tif, short orientation) {
       for (uint32_t r = 0; r < count; r++) invert_row(rows + (size_t)r * row_bytes);
     place_rows(rows, row_bytes, first, count, orientation);
   };
-  const std::vector<uint32_t> again = decode_strips(tif, decoding_threads(), sink);
+  const std::vector<uint32_t> again = decode_strips(tif, thread_count(), sink);
   uint32_t rows_per_strip = (uint32_t)H;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
   rows_per_strip = std::max(1u, std::min(rows_per_strip, (uint32_t)H));

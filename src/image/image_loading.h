@@ -12,7 +12,7 @@ typedef struct tiff TIFF;
 // the polarity inversion applied; prepares the diagnostic copy with option d
 // (clearing rs.g_debug when the diagnostic image's name is the scan itself);
 // converts the outer corners into working-image pixels. tif is null for PGM
-// and raw images; a TIFF's strips are decoded on decoding_threads() threads.
+// and raw images; a TIFF's strips are decoded on thread_count() threads.
 // Ends the program on an unreadable row or exhausted memory.
 void read_in_image(TIFF* tif, short orientation, const char* image_filename);
 

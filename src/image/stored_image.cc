@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/work_crew.h"
 #include "image/image_opener.h"
 #include "image/image_sides.h"
 #include "image/pgm_header.h"
@@ -66,7 +67,7 @@ static bool read_tiff(TIFF* tif, const std::string& path, StoredImage* out, std:
     for (uint32_t r = 0; r < count; ++r)
       store_row(rows + r * row_bytes, bps, out->min_is_white, w, &out->gray[(size_t)(first + r) * w]);
   };
-  const std::vector<uint32_t> again = decode_strips(tif, decoding_threads(), sink);
+  const std::vector<uint32_t> again = decode_strips(tif, thread_count(), sink);
   uint32_t rows_per_strip = h;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
   rows_per_strip = std::max(1u, std::min(rows_per_strip, h));

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -184,15 +183,4 @@ std::vector<uint32_t> decode_strips(TIFF* tif, int threads, const RowSink& sink)
   for (std::thread& h : helpers) h.join();
   std::sort(work.failed.begin(), work.failed.end());
   return std::move(work.failed);
-}
-
-int decoding_threads() {
-  const char* text = getenv("MTF_THREADS");
-  if (text && *text) {
-    char* end = nullptr;
-    const long n = strtol(text, &end, 10);
-    if (*end == '\0' && n >= 1 && n <= 256) return (int)n;
-  }
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? (int)std::min(cores, 256u) : 1;
 }

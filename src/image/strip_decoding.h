@@ -28,7 +28,3 @@ struct RowSink {
 // strips are returned, none placed, when the file cannot be opened again,
 // differs from tif, or one group of strips does not fit the buffer budget.
 std::vector<uint32_t> decode_strips(TIFF* tif, int threads, const RowSink& sink);
-
-// Decoding threads for this run: the environment variable MTF_THREADS when it
-// holds a whole number from 1 to 256, otherwise the processor count.
-int decoding_threads();

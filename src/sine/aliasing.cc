@@ -59,52 +59,59 @@ void temp_printf(const char* format, ...) {
 
 }  // namespace
 
-int alias_test(int* profile, int w, double period) {
-  if (!(period > 0)) return 0;
+AliasFinding alias_find(const int* profile, int w, double period) {
+  AliasFinding f;
+  if (!(period > 0)) return f;
   const double whole = std::floor(w / period);  // whole periods in the row
-  if (!(whole >= 2) || whole > INT_MAX) return 0;
+  if (!(whole >= 2) || whole > INT_MAX) return f;
   const int n = NINT(whole * period);
   assert(n <= w + 1);
   const int K = n / 2;
 
-  static std::vector<double> s;
+  thread_local std::vector<double> s;
   segment_spectrum(profile, n, &s);
   const Peaks p = pick_peaks(s, K);
+  f.described = true;
+  f.k1 = p.k1, f.k2 = p.k2, f.k3 = p.k3;
   // Without any peak the ratios are 0/0; they are taken as 0 so the verbose
   // sums stay finite (the segment is classified by k1 = 0 alone).
-  const double r2 = p.m1 > 0 ? p.m2 / p.m1 : 0;
-  const double r3 = p.m1 > 0 ? p.m3 / p.m1 : 0;
-
+  f.r2 = p.m1 > 0 ? p.m2 / p.m1 : 0;
+  f.r3 = p.m1 > 0 ? p.m3 / p.m1 : 0;
   // Converts a bin index into cycles per target millimetre.
-  const double c = rs.g_ppi_horz / (std::cos(rs.g_skew_avg) * 2 * K * kMmPerInch);
-  const bool verbose = rs.g_extended;
-  if (verbose) {
-    rs.totcases++;
-    rs.ratio_sum += r2;
-    temp_printf("max @ %5.2f   sec @ %5.2f   ratio %.3f", p.k1 * c, p.k2 * c, r2);
-  }
+  f.cycles_per_bin = rs.g_ppi_horz / (std::cos(rs.g_skew_avg) * 2 * K * kMmPerInch);
 
   const int expected = NINT(n / period);
-  const bool folded = period < 2;  // above the Nyquist frequency
-  const int fundamental = folded ? 2 * K - expected : expected;
-  const double test_value = folded ? kAliasTestValueAboveNyquist : kAliasTestValueBelowNyquist;
+  f.folded = period < 2;  // above the Nyquist frequency
+  f.fundamental = f.folded ? 2 * K - expected : expected;
+  const double test_value = f.folded ? kAliasTestValueAboveNyquist : kAliasTestValueBelowNyquist;
+  if (p.k1 < f.fundamental - 1 || p.k1 > f.fundamental + 1)
+    f.result = 1;
+  else if (f.r2 > test_value)
+    f.result = 100;
+  return f;
+}
 
-  if (p.k1 < fundamental - 1 || p.k1 > fundamental + 1) {
-    if (verbose)
-      temp_printf("    UPSCALING\n              ter @ %5.2f   ratio %.3f      %s @ %5.2f\n",
-                  p.k3 * c, r3, folded ? "folded_fund." : "fund.", fundamental * c);
-    return 1;
+int alias_record(const AliasFinding& f) {
+  if (!f.described || !rs.g_extended) return f.result;
+  const double c = f.cycles_per_bin;
+  rs.totcases++;
+  rs.ratio_sum += f.r2;
+  temp_printf("max @ %5.2f   sec @ %5.2f   ratio %.3f", f.k1 * c, f.k2 * c, f.r2);
+  if (f.result == 1) {
+    temp_printf("    UPSCALING\n              ter @ %5.2f   ratio %.3f      %s @ %5.2f\n",
+                f.k3 * c, f.r3, f.folded ? "folded_fund." : "fund.", f.fundamental * c);
+  } else if (f.result == 100) {
+    rs.decim_over++;
+    rs.ratio_over_sum += f.r2;
+    temp_printf("    DECIMATION\n              ter @ %5.2f   ratio %.3f\n", f.k3 * c, f.r3);
+  } else {
+    temp_printf("\n              ter @ %5.2f   ratio %.3f\n", f.k3 * c, f.r3);
   }
-  if (r2 > test_value) {
-    if (verbose) {
-      rs.decim_over++;
-      rs.ratio_over_sum += r2;
-      temp_printf("    DECIMATION\n              ter @ %5.2f   ratio %.3f\n", p.k3 * c, r3);
-    }
-    return 100;
-  }
-  if (verbose) temp_printf("\n              ter @ %5.2f   ratio %.3f\n", p.k3 * c, r3);
-  return 0;
+  return f.result;
+}
+
+int alias_test(const int* profile, int w, double period) {
+  return alias_record(alias_find(profile, w, period));
 }
 
 // The count holds decimation cases in its hundreds and upscaling cases in

@@ -9,10 +9,28 @@
 constexpr double kAliasTestValueBelowNyquist = 0.27;
 constexpr double kAliasTestValueAboveNyquist = 0.45;
 
-// Classifies one profile segment: 0 no aliasing, 1 upscaling, 100 decimation.
-// profile[0..w] are the segment's samples, period is in pixels. In verbose
-// mode it writes the segment's line to rs.mtftmp and keeps the statistics.
-int alias_test(int* profile, int w, double period);
+// What the test found in one profile segment, before it is counted.
+struct AliasFinding {
+  int result = 0;          // 0 no aliasing, 1 upscaling, 100 decimation
+  bool described = false;  // the segment held two whole periods and has a verbose line
+  int k1 = 0, k2 = 0, k3 = 0;  // bins of the three largest spectral peaks, 0 for none
+  double r2 = 0, r3 = 0;       // second and third peak over the largest
+  double cycles_per_bin = 0;   // cycles per target millimetre of one bin
+  int fundamental = 0;         // bin of the target frequency, folded above Nyquist
+  bool folded = false;
+};
+
+// Classifies one profile segment: profile[0..w] are the segment's samples,
+// period is in pixels. Reads only the profile and the run's resolution and
+// skew, so segments may be tested on several threads at once.
+AliasFinding alias_find(const int* profile, int w, double period);
+
+// Returns the finding's result; in verbose mode first writes the segment's
+// line to rs.mtftmp and keeps the statistics.
+int alias_record(const AliasFinding& finding);
+
+// alias_find and alias_record in one.
+int alias_test(const int* profile, int w, double period);
 
 // Applies the counting limits to a segment result o for a patch whose count
 // is `count`; returns what to add to the count.

@@ -40,13 +40,14 @@ static double find_phase(const int* profile, double W, double P, double h) {
   return phase;
 }
 
-short alias_and_peak(int patch, int* profile, unsigned short alias_count, int first_col,
-                     int last_col, int W, double alias_threshold, double period, double half_period,
-                     int first_row, int rows_summed) {
-  int o = 0;
+void analyse_profile(int patch, const int* profile, int first_col, int last_col, int W,
+                     double alias_threshold, double period, double half_period, int first_row,
+                     int rows_summed, ProfileFindings* found) {
+  found->alias = AliasFinding();
+  found->pairs.per_peak.clear();
+  found->pairs.sums.clear();
   if (half_period > 0.95 && rs.g_test_pattern[patch].image_frequency >= alias_threshold)
-    o = alias_test(profile, last_col - first_col, period);
-  o = alias_count_rule(alias_count, o);
+    found->alias = alias_find(profile, last_col - first_col, period);
 
   const double phase = find_phase(profile, (double)W, period, half_period);
   // Marks go into the diagnostic copy only where the whole row segment lies
@@ -55,9 +56,24 @@ short alias_and_peak(int patch, int* profile, unsigned short alias_count, int fi
   if (rs.g_debug && rs.g_image_array_modified && image_contains(first_col, first_row) &&
       image_contains((long)first_col + W, first_row))
     mark_row = rs.g_image_array_modified + (size_t)first_row * rs.g_total_image_width + first_col;
-  if (phase >= 0)
-    FindPeaks(profile, mark_row, patch, rows_summed, 0, (double)W, period, half_period, phase);
+  if (phase >= 0 && period > 0 && rows_summed > 0)
+    search_peaks(profile, mark_row, 0, (double)W, period, half_period, phase, &found->pairs);
+}
+
+short record_profile(int patch, unsigned short alias_count, int rows_summed,
+                     const ProfileFindings& found) {
+  const int o = alias_count_rule(alias_count, alias_record(found.alias));
+  store_peak_pairs(patch, rows_summed, found.pairs);
   return (short)o;
+}
+
+short alias_and_peak(int patch, int* profile, unsigned short alias_count, int first_col,
+                     int last_col, int W, double alias_threshold, double period, double half_period,
+                     int first_row, int rows_summed) {
+  ProfileFindings found;
+  analyse_profile(patch, profile, first_col, last_col, W, alias_threshold, period, half_period,
+                  first_row, rows_summed, &found);
+  return record_profile(patch, alias_count, rows_summed, found);
 }
 
 static void ensure_room_for_two() {
@@ -133,9 +149,8 @@ static void probe_valley(const int* profile, unsigned char* mark_row, double cen
   }
 }
 
-double FindPeaks(int* profile, unsigned char* mark_row, int patch, int rows_summed, double lowest,
-                 double highest, double period, double half_period, double first_peak) {
-  if (!(period > 0) || rows_summed <= 0) return 0;
+void search_peaks(const int* profile, unsigned char* mark_row, double lowest, double highest,
+                  double period, double half_period, double first_peak, PeakPairs* found) {
   const double W = highest, h = half_period;
   const double x = period / 20 + 0.75;
   const double reach = x < 1.5 ? x : NINT(x);
@@ -169,10 +184,26 @@ double FindPeaks(int* profile, unsigned char* mark_row, int patch, int rows_summ
         left_valley = left.lowest;
       }
     }
-    ensure_room_for_two();
-    if (right_diff > 0) store_sample(patch, rows_summed, right_peak, right_valley);
-    if (left_diff > 0) store_sample(patch, rows_summed, left_peak, left_valley);
+    found->per_peak.push_back((unsigned char)((right_diff > 0) + (left_diff > 0)));
+    if (right_diff > 0) found->sums.insert(found->sums.end(), {right_peak, right_valley});
+    if (left_diff > 0) found->sums.insert(found->sums.end(), {left_peak, left_valley});
   }
+}
+
+void store_peak_pairs(int patch, int rows_summed, const PeakPairs& found) {
+  const int* sum = found.sums.data();
+  for (const unsigned char samples : found.per_peak) {
+    ensure_room_for_two();
+    for (int i = 0; i < samples; i++, sum += 2) store_sample(patch, rows_summed, sum[0], sum[1]);
+  }
+}
+
+double FindPeaks(int* profile, unsigned char* mark_row, int patch, int rows_summed, double lowest,
+                 double highest, double period, double half_period, double first_peak) {
+  if (!(period > 0) || rows_summed <= 0) return 0;
+  PeakPairs found;
+  search_peaks(profile, mark_row, lowest, highest, period, half_period, first_peak, &found);
+  store_peak_pairs(patch, rows_summed, found);
   return 0;
 }
 

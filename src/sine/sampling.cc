@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "base/allocation.h"
 #include "base/problems.h"
@@ -14,6 +15,7 @@
 #include "base/rounding.h"
 #include "base/run_state.h"
 #include "base/units.h"
+#include "base/work_crew.h"
 #include "image/area_walk.h"
 #include "image/diagnostic_image.h"
 #include "image/working_image.h"
@@ -43,18 +45,18 @@ int determine_number_of_rows_averaged(double ppi, double nyquist, double frequen
   return n < INT_MAX ? (int)n : INT_MAX;
 }
 
-// The profile buffer: 64 guard entries, the profile, 63 guard entries.
+// A profile buffer: 64 guard entries, the profile, 63 guard entries.
 static const int kBufferSize = 4096;
 static const int kGuard = -99;
 static const int kLead = 64;
 static const int kMaxProfileWidth = kBufferSize - 2 * kLead;  // W + 128 entries must fit
-static int row_array_data[kBufferSize];
 
-// The group of rows being summed into the profile buffer.
+// A group of rows summed into one profile: rows first_row .. first_row +
+// rows - 1 (the measuring area's rows follow one another), columns
+// first_col .. first_col + width of each.
 struct Group {
-  int first_row = 0, first_col = 0, last_col = 0, width = 0;
-  int rows = 0;            // rows summed so far (k)
-  int rows_in_buffer = 0;  // rows of the last group begun, kept when it is abandoned
+  int first_row = 0, first_col = 0, width = 0;
+  int rows = 0;
 };
 
 // One pixel's contribution: its gray, or -1 when it lies outside the image
@@ -69,22 +71,19 @@ static int usable_gray(long col, long row, int low, int high) {
 // overflow for the extreme columns of a degenerate area.
 static long row_width() { return (long)rs.g_rc - rs.g_lc; }
 
-static void begin_group(Group& g, int n, int low, int high) {
+// A group begins on the walker's current row.
+static Group begin_group(int n) {
   int width = (int)row_width();
   if (row_width() + 2 * kLead > kBufferSize) {
     report_printf("ERROR: Static row_array_data is too small. Need %ld\n", row_width() + 2 * kLead);
     width = kMaxProfileWidth;
   }
+  if (rs.g_debug && rs.g_cr + n > rs.g_R4) draw_bound(rs.g_lc, rs.g_cr, rs.g_rc, rs.g_cr, 254, 2);
+  Group g;
   g.first_row = rs.g_cr;
   g.first_col = rs.g_lc;
-  g.last_col = rs.g_lc + width;
   g.width = width;
-  if (rs.g_debug && rs.g_cr + n > rs.g_R4) draw_bound(rs.g_lc, rs.g_cr, rs.g_rc, rs.g_cr, 254, 2);
-  for (int i = 0; i < kLead; i++) row_array_data[i] = kGuard;
-  for (int i = 1; i < kLead; i++) row_array_data[kLead + width + i] = kGuard;
-  int* profile = row_array_data + kLead;
-  for (int i = 0; i <= width; i++)
-    profile[i] = usable_gray((long)g.first_col + i, g.first_row, low, high);
+  return g;
 }
 
 // add_row for a span that lies wholly inside the image: the pixels are read
@@ -98,11 +97,9 @@ static void add_inside_row(const Sample* pixels, int* profile, int width, int lo
   }
 }
 
-static void add_row(const Group& g, int low, int high) {
-  int* profile = row_array_data + kLead;
-  if (image_contains(g.first_col, rs.g_cr) &&
-      image_contains((long)g.first_col + g.width, rs.g_cr)) {
-    const size_t at = (size_t)rs.g_cr * rs.g_total_image_width + (size_t)g.first_col;
+static void add_row(const Group& g, int row, int* profile, int low, int high) {
+  if (image_contains(g.first_col, row) && image_contains((long)g.first_col + g.width, row)) {
+    const size_t at = (size_t)row * rs.g_total_image_width + (size_t)g.first_col;
     if (rs.g_bytes_per_pixel == 2)
       add_inside_row((const unsigned short*)rs.g_image_array + at, profile, g.width, low, high);
     else
@@ -111,10 +108,22 @@ static void add_row(const Group& g, int low, int high) {
   }
   for (int i = 0; i <= g.width; i++) {
     if (profile[i] < 0) continue;
-    const int gray = usable_gray((long)g.first_col + i, rs.g_cr, low, high);
+    const int gray = usable_gray((long)g.first_col + i, row, low, high);
     // A sum that would not fit an int is no usable sample either.
     profile[i] = gray < 0 || profile[i] > INT_MAX - gray ? -1 : profile[i] + gray;
   }
+}
+
+// Sums the rows of a group into buffer (kBufferSize entries); returns the
+// profile, entry 0 of it at kLead, with guards to either side.
+static int* sum_group(const Group& g, int low, int high, int* buffer) {
+  for (int i = 0; i < kLead; i++) buffer[i] = kGuard;
+  for (int i = 1; i < kLead; i++) buffer[kLead + g.width + i] = kGuard;
+  int* profile = buffer + kLead;
+  for (int i = 0; i <= g.width; i++)
+    profile[i] = usable_gray((long)g.first_col + i, g.first_row, low, high);
+  for (int r = 1; r < g.rows; r++) add_row(g, g.first_row + r, profile, low, high);
+  return profile;
 }
 
 // What stays fixed while one patch is sampled.
@@ -126,41 +135,50 @@ struct PatchScan {
   unsigned short alias_count;
 };
 
-static void analyse(PatchScan& s, const Group& g, int rows) {
-  const short o =
-      alias_and_peak(s.patch, row_array_data + kLead, s.alias_count, g.first_col, g.last_col,
-                     g.width, s.alias_threshold, s.period, s.half_period, g.first_row, rows);
-  s.alias_count = (unsigned short)(s.alias_count + o);
-}
-
-// Walks the measuring area, sums groups of rows into profiles and has each
-// complete one analysed; falls back to one partial group when none completed.
-static void scan_rows(PatchScan& s) {
+// Walks the measuring area and lists its groups of n rows; when none
+// completes, the last one begun with the rows it had, marked `partial`.
+static std::vector<Group> find_groups(const PatchScan& s, bool* partial) {
+  std::vector<Group> groups;
   Group g;
-  bool analysed = false;
+  int rows = 0;
   while (next_ep_pair(s.patch)) {
     // The area is clipped to the image rows: a row outside would only throw
     // out every column of its group.
     if (rs.g_cr < 0 || (unsigned)rs.g_cr >= rs.g_total_image_height) continue;
     if (s.period > row_width()) {
-      g.rows = 0;
+      rows = 0;
       continue;
     }
-    if (g.rows == 0)
-      begin_group(g, s.n, s.low, s.high);
-    else
-      add_row(g, s.low, s.high);
-    g.rows_in_buffer = ++g.rows;
-    if (g.rows == s.n) {
-      analyse(s, g, s.n);
-      analysed = true;
-      g.rows = 0;
+    if (rows == 0) g = begin_group(s.n);
+    g.rows = ++rows;
+    if (rows == s.n) {
+      groups.push_back(g);
+      rows = 0;
     }
   }
-  if (!analysed && g.rows_in_buffer > 0) {
-    analyse(s, g, g.rows_in_buffer);
-    rs.g_test_pattern[s.patch].rows_averaged = g.rows_in_buffer;
-  }
+  *partial = groups.empty() && g.rows > 0;
+  if (*partial) groups.push_back(g);
+  return groups;
+}
+
+// Sums and analyses the groups of a patch on the crew, each group on its
+// own, then records them in order, so the samples and counts do not depend
+// on the number of threads.
+static void scan_rows(PatchScan& s, WorkCrew& crew) {
+  bool partial = false;
+  const std::vector<Group> groups = find_groups(s, &partial);
+  std::vector<ProfileFindings> found(groups.size());
+  crew.run(groups.size(), [&](size_t i) {
+    thread_local int buffer[kBufferSize];
+    const Group& g = groups[i];
+    const int* profile = sum_group(g, s.low, s.high, buffer);
+    analyse_profile(s.patch, profile, g.first_col, g.first_col + g.width, g.width,
+                    s.alias_threshold, s.period, s.half_period, g.first_row, g.rows, &found[i]);
+  });
+  for (size_t i = 0; i < groups.size(); i++)
+    s.alias_count =
+        (unsigned short)(s.alias_count + record_profile(s.patch, s.alias_count, groups[i].rows, found[i]));
+  if (partial) rs.g_test_pattern[s.patch].rows_averaged = groups[0].rows;
 }
 
 // Room for the samples of one patch: an estimate of about four per cycle and
@@ -216,7 +234,7 @@ struct RunTally {
   int upscaling_seen = 0, decimation_seen = 0;
 };
 
-static void sample_patch(unsigned j, RunTally& run) {
+static void sample_patch(unsigned j, RunTally& run, WorkCrew& crew) {
   TargetPatch& p = rs.g_test_pattern[j];
   if (rs.g_extended) {
     free(p.hist_high);
@@ -252,7 +270,7 @@ static void sample_patch(unsigned j, RunTally& run) {
   s.high = (int)rs.g_high_throw_out;
   s.alias_count = 0;
   allocate_sample_arrays(s.period, s.n);
-  scan_rows(s);
+  scan_rows(s, crew);
   run.out_of_spec += compute_modulation(j);
   free_sample_arrays();
   alias_mark_patch(j, s.alias_count, &run.upscaling_seen, &run.decimation_seen);
@@ -274,14 +292,14 @@ static void open_aliasing_text() {
 }
 
 void compute_sines() {
-  for (int i = 0; i < kBufferSize; i++) row_array_data[i] = kGuard;
   RunTally run;
   run.frequency_label = rs.g_digital_camera ? "    image" : "effective";
   run.alias_threshold = 0.3 * rs.g_ppi_horz / (2 * kMmPerInch);
   if (rs.g_digital_camera) run.alias_threshold *= rs.g_obj_img_scale;
   if (rs.g_extended) open_aliasing_text();
+  WorkCrew crew(thread_count());
   for (unsigned j = 0; j < rs.g_number_of_patches; j++)
-    if (rs.g_test_pattern[j].kind == 0) sample_patch(j, run);
+    if (rs.g_test_pattern[j].kind == 0) sample_patch(j, run, crew);
 
   if (run.out_of_spec > 0) put_problem("\n", 1);
   if (run.averaged_patches == 0) {

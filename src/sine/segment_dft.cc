@@ -2,7 +2,7 @@
 // in O(n log n): an even segment is packed into a complex one of half the
 // length, and the complex DFT of any length is done by Bluestein's
 // algorithm on radix-2/4 FFTs. The segment lengths of one patch are nearly
-// all the same, so the tables of the last length are kept.
+// all the same, so each thread keeps the tables of its last length.
 #include "sine/segment_dft.h"
 
 #include "base/units.h"
@@ -176,7 +176,7 @@ struct SplitTwiddles {
 };
 
 Bluestein& bluestein(int n, int outputs) {
-  static Bluestein b;
+  thread_local Bluestein b;
   if (b.n != n || b.outputs != outputs) b.plan(n, outputs);
   return b;
 }
@@ -189,7 +189,7 @@ void even_spectrum(const std::vector<double>& d, int n, std::vector<double>* s) 
   Bluestein& b = bluestein(L, L);
   for (int j = 0; j < L; j++) b.re[j] = d[2 * j], b.im[j] = d[2 * j + 1];
   b.run();
-  static SplitTwiddles t;
+  thread_local SplitTwiddles t;
   if (t.n != n) t.plan(n);
   for (int k = 1; k <= L; k++) {
     const int k1 = k % L, k2 = (L - k) % L;
@@ -218,7 +218,7 @@ void segment_spectrum(const int* x, int n, std::vector<double>* spectrum) {
   double sum = 0;
   for (int j = 0; j < n; j++) sum += x[j];
   const double mean = sum / n;
-  static std::vector<double> d;
+  thread_local std::vector<double> d;
   d.resize(n);
   for (int j = 0; j < n; j++) d[j] = x[j] - mean;
   if (n % 2 == 0)

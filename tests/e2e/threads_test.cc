@@ -1,7 +1,8 @@
-// The image decoded on one thread and on several gives the same run: every
-// byte of standard output, of MTFOUT.txt and of the diagnostic image, for
-// targets that take each way into the working image (decoded in place,
-// turned through a buffer, compressed, inverted).
+// A run on one thread and on several is the same run: every byte of standard
+// output, of MTFOUT.txt with its verbose aliasing text, and of the diagnostic
+// image, for targets that take each way into the working image (decoded in
+// place, turned through a buffer, compressed, inverted) and skews that give
+// many profiles per patch.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,7 +27,7 @@ std::string without_first_line(const std::string& text) {
   return end == std::string::npos ? "" : text.substr(end);
 }
 
-// Measures with option d in a folder without a report file yet (a run adds
+// Measures with options d and e in a folder without a report file yet (a run adds
 // its report to the one there).
 RunResult measure_on(const char* threads, const ScratchDir& dir, const Generated& g) {
   std::remove(dir.file("MTFOUT.txt").c_str());
@@ -40,17 +41,18 @@ RunResult measure_on(const char* threads, const ScratchDir& dir, const Generated
                                          corner(g, "corner_ll", 0),
                                          corner(g, "corner_ll", 1),
                                          g.truth.item.at("direction")[0]};
-  RunResult r = run_program_in(dir.path(), MTF_BINARY, args, "ad\nn\n");
+  RunResult r = run_program_in(dir.path(), MTF_BINARY, args, "ade\nn\n");
   unsetenv("MTF_THREADS");
   return r;
 }
 
-TEST(DecodingThreads, OneAndSeveralThreadsGiveTheSameRun) {
+TEST(Threads, OneAndSeveralThreadsGiveTheSameRun) {
   const std::vector<std::vector<std::string>> targets = {
       {"--bits", "16", "--compression", "lzw"},
       {"--rotate", "90", "--noise", "0.01"},
       {"--rotate", "180", "--compression", "deflate", "--min-is-white"},
       {"--rotate", "270", "--skew", "2", "--compression", "packbits"},
+      {"--bits", "16", "--skew", "-3.5", "--noise", "0.02"},
   };
   for (const std::vector<std::string>& options : targets) {
     SCOPED_TRACE(options[0] + " " + options[1] + " " + options[2]);

@@ -1,0 +1,79 @@
+// The work crew: helpers sleep on a condition variable between jobs and take
+// the tasks of a job from a shared counter, as the caller does.
+#include "base/work_crew.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+
+int thread_count() {
+  const char* text = getenv("MTF_THREADS");
+  if (text && *text) {
+    char* end = nullptr;
+    const long n = strtol(text, &end, 10);
+    if (*end == '\0' && n >= 1 && n <= 256) return (int)n;
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? (int)std::min(cores, 256u) : 1;
+}
+
+WorkCrew::WorkCrew(int members) {
+  for (int i = 1; i < members; i++) {
+    try {
+      helpers_.emplace_back(&WorkCrew::serve, this);
+    } catch (const std::system_error&) {
+      break;  // a smaller crew does the same work
+    }
+  }
+}
+
+WorkCrew::~WorkCrew() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    closing_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : helpers_) t.join();
+}
+
+void WorkCrew::take_tasks() {
+  for (size_t i; (i = next_.fetch_add(1)) < count_;) (*task_)(i);
+}
+
+void WorkCrew::serve() {
+  unsigned seen = 0;
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    wake_.wait(hold, [&] { return closing_ || job_ != seen; });
+    if (closing_) return;
+    seen = job_;
+    active_++;
+    hold.unlock();
+    take_tasks();
+    hold.lock();
+    active_--;
+    finished_.notify_one();
+  }
+}
+
+// The caller never waits for a helper that has not woken yet: once every
+// task is taken, only those inside take_tasks() can still be running one.
+// A job is set up only when no helper is inside, so none reads it half set.
+void WorkCrew::run(size_t count, const std::function<void(size_t)>& task) {
+  if (helpers_.empty() || count <= 1) {
+    for (size_t i = 0; i < count; i++) task(i);
+    return;
+  }
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    finished_.wait(hold, [&] { return active_ == 0; });
+    task_ = &task;
+    count_ = count;
+    next_ = 0;
+    job_++;
+  }
+  wake_.notify_all();
+  take_tasks();
+  std::unique_lock<std::mutex> hold(lock_);
+  finished_.wait(hold, [&] { return active_ == 0; });
+}

@@ -1,0 +1,45 @@
+// A crew of threads kept for a stage that hands out many small jobs, so
+// that each job costs a wake-up, not a thread start; and the thread count
+// of a run.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Threads for this run: the environment variable MTF_THREADS when it holds a
+// whole number from 1 to 256, otherwise the processor count.
+int thread_count();
+
+class WorkCrew {
+ public:
+  // A crew of `members` threads in all, the caller counted among them; fewer
+  // when the system will not start more.
+  explicit WorkCrew(int members);
+  ~WorkCrew();
+  WorkCrew(const WorkCrew&) = delete;
+  WorkCrew& operator=(const WorkCrew&) = delete;
+
+  // Runs task(i) for every i in 0 .. count - 1 on the crew and the caller,
+  // in no set order, and returns when all have ended. The tasks must not
+  // end the program or throw.
+  void run(size_t count, const std::function<void(size_t)>& task);
+
+ private:
+  void serve();
+  void take_tasks();
+
+  std::vector<std::thread> helpers_;
+  std::mutex lock_;
+  std::condition_variable wake_, finished_;
+  const std::function<void(size_t)>* task_ = nullptr;  // the job being run
+  size_t count_ = 0;                                   // its tasks
+  std::atomic<size_t> next_{0};                        // next task to take
+  unsigned job_ = 0;  // number of the latest job; a helper waits for it to change
+  int active_ = 0;    // helpers inside take_tasks()
+  bool closing_ = false;
+};
