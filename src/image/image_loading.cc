@@ -135,11 +135,10 @@ static bool open_diagnostic_image(const char* image_filename, TIFF* tif) {
   return true;
 }
 
-// A quarter turn of a block of file rows, in tiles of kTile file columns: a
-// tile's part of each row is read in one piece, and its samples go to kTile
-// working rows, each written forward (code 2) or backward (code 0) in
-// neighbouring places, so reads and writes stay within a few cache lines
-// and pages at a time.
+// A quarter turn of a block of file rows, in tiles of kTile file columns:
+// each file column of a tile becomes one working row, written forward (code
+// 2) or backward (code 0) in one run, while the tile's part of the block's
+// rows stays in the first-level cache for the next column.
 static constexpr long kTile = 16;
 
 template <typename Sample>
@@ -155,11 +154,10 @@ static void turn_block_quarter(const Sample* rows, size_t stride, long first, lo
   };
   for (long x0 = 0; x0 < W; x0 += kTile) {
     const long n = std::min(kTile, W - x0);
-    Sample* to[kTile];
-    for (long i = 0; i < n; i++) to[i] = image + start(x0 + i);
-    for (long r = 0; r < count; r++) {
-      const Sample* from = rows + (size_t)r * stride + x0;
-      for (long i = 0; i < n; i++) to[i][r * along] = from[i];
+    for (long x = x0; x < x0 + n; x++) {
+      Sample* to = image + start(x);
+      const Sample* from = rows + x;
+      for (long r = 0; r < count; r++) to[r * along] = from[(size_t)r * stride];
     }
   }
 }

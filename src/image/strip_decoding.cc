@@ -155,9 +155,10 @@ std::vector<uint32_t> every_strip(const Plan& plan) {
 std::vector<uint32_t> decode_strips(TIFF* tif, int threads, const RowSink& sink) {
   Work work{tif, plan_of(tif), sink, {}, {}, {}};
   const Plan& plan = work.plan;
-  // An uncompressed strip costs one copy from the page cache: more threads
-  // only contend for the working image's page faults, and measured slower.
-  if (plan.uncompressed) threads = 1;
+  // An uncompressed strip read in place costs one copy from the page cache:
+  // more threads only contend for the working image's page faults, and
+  // measured slower. Turning the rows into place is worth the threads.
+  if (plan.uncompressed && sink.in_place) threads = 1;
   uint32_t n = std::max(1u, std::min((uint32_t)std::max(threads, 1), plan.groups));
   if (!sink.in_place) {
     const size_t group_bytes = (size_t)plan.strips_per_group * plan.rows_per_strip * plan.row_bytes;
