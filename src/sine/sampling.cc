@@ -86,15 +86,26 @@ static Group begin_group(int n) {
   return g;
 }
 
+// One more row's gray added to a column sum. A thrown-out sum (-1) stays as
+// it is; the unsigned sum is only kept where it fits an int.
+static inline int add_gray(int sum, int gray, int low, int high) {
+  const int added = (int)((unsigned)sum + (unsigned)gray);
+  const bool unusable = gray > high || gray < low || sum > INT_MAX - gray;
+  return sum < 0 ? sum : unusable ? -1 : added;
+}
+
 // add_row for a span that lies wholly inside the image: the pixels are read
-// straight from the image row, without a bounds check each.
+// straight from the image row, without a bounds check each. The columns go
+// in runs of a fixed 16, which the compiler turns into vector code without
+// branches at the default optimisation level.
 template <typename Sample>
-static void add_inside_row(const Sample* pixels, int* profile, int width, int low, int high) {
-  for (int i = 0; i <= width; i++) {
-    if (profile[i] < 0) continue;
-    const int gray = pixels[i];
-    profile[i] = gray > high || gray < low || profile[i] > INT_MAX - gray ? -1 : profile[i] + gray;
-  }
+static void add_inside_row(const Sample* __restrict pixels, int* __restrict profile, int width,
+                           int low, int high) {
+  const int n = width + 1;
+  int i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (int k = 0; k < 16; k++) profile[i + k] = add_gray(profile[i + k], pixels[i + k], low, high);
+  for (; i < n; i++) profile[i] = add_gray(profile[i], pixels[i], low, high);
 }
 
 static void add_row(const Group& g, int row, int* profile, int low, int high) {
