@@ -40,24 +40,24 @@ static double find_phase(const int* profile, double W, double P, double h) {
   return phase;
 }
 
+unsigned char* diagnostic_row(int first_col, int first_row, int W) {
+  if (rs.g_debug && rs.g_image_array_modified && image_contains(first_col, first_row) &&
+      image_contains((long)first_col + W, first_row))
+    return rs.g_image_array_modified + (size_t)first_row * rs.g_total_image_width + first_col;
+  return nullptr;
+}
+
 void analyse_profile(int patch, const int* profile, int first_col, int last_col, int W,
-                     double alias_threshold, double period, double half_period, int first_row,
-                     int rows_summed, ProfileFindings* found) {
+                     double alias_threshold, double period, double half_period, int rows_summed,
+                     unsigned char* marks, ProfileFindings* found) {
   found->alias = AliasFinding();
   found->pairs.per_peak.clear();
   found->pairs.sums.clear();
   if (half_period > 0.95 && rs.g_test_pattern[patch].image_frequency >= alias_threshold)
     found->alias = alias_find(profile, last_col - first_col, period);
-
   const double phase = find_phase(profile, (double)W, period, half_period);
-  // Marks go into the diagnostic copy only where the whole row segment lies
-  // inside it.
-  unsigned char* mark_row = nullptr;
-  if (rs.g_debug && rs.g_image_array_modified && image_contains(first_col, first_row) &&
-      image_contains((long)first_col + W, first_row))
-    mark_row = rs.g_image_array_modified + (size_t)first_row * rs.g_total_image_width + first_col;
   if (phase >= 0 && period > 0 && rows_summed > 0)
-    search_peaks(profile, mark_row, 0, (double)W, period, half_period, phase, &found->pairs);
+    search_peaks(profile, marks, 0, (double)W, period, half_period, phase, &found->pairs);
 }
 
 short record_profile(int patch, unsigned short alias_count, int rows_summed,
@@ -72,7 +72,7 @@ short alias_and_peak(int patch, int* profile, unsigned short alias_count, int fi
                      int first_row, int rows_summed) {
   ProfileFindings found;
   analyse_profile(patch, profile, first_col, last_col, W, alias_threshold, period, half_period,
-                  first_row, rows_summed, &found);
+                  rows_summed, diagnostic_row(first_col, first_row, W), &found);
   return record_profile(patch, alias_count, rows_summed, found);
 }
 

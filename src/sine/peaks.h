@@ -20,14 +20,18 @@ struct ProfileFindings {
   PeakPairs pairs;
 };
 
-// Analyses one profile (profile[0..W] of the group of rows_summed rows from
-// first_row, columns first_col .. last_col): the aliasing test, the phase,
-// the peak and valley search. Writes only *found and, with option d, the
-// marks on the group's first row of the diagnostic copy, so profiles of
-// distinct groups may be analysed on several threads at once.
+// The row of the diagnostic copy that takes the marks of a profile W wide
+// from (first_col, first_row): null without option d or where the whole row
+// segment does not lie inside the copy.
+unsigned char* diagnostic_row(int first_col, int first_row, int W);
+
+// Analyses one profile (profile[0..W], summed over rows_summed rows, columns
+// first_col .. last_col): the aliasing test, the phase, the peak and valley
+// search, whose marks go into marks[0..W] when it is not null. Writes only
+// *found and marks, so profiles may be analysed on several threads at once.
 void analyse_profile(int patch, const int* profile, int first_col, int last_col, int W,
-                     double alias_threshold, double period, double half_period, int first_row,
-                     int rows_summed, ProfileFindings* found);
+                     double alias_threshold, double period, double half_period, int rows_summed,
+                     unsigned char* marks, ProfileFindings* found);
 
 // Records one analysed profile: counts its aliasing result and stores its
 // modulation samples. Returns the amount to add to the patch's aliasing
@@ -35,7 +39,8 @@ void analyse_profile(int patch, const int* profile, int first_col, int last_col,
 short record_profile(int patch, unsigned short alias_count, int rows_summed,
                      const ProfileFindings& found);
 
-// analyse_profile and record_profile in one.
+// analyse_profile and record_profile in one, the marks going straight into
+// the diagnostic copy on first_row.
 short alias_and_peak(int patch, int* profile, unsigned short alias_count, int first_col,
                      int last_col, int W, double alias_threshold, double period,
                      double half_period, int first_row, int rows_summed);

@@ -53,10 +53,17 @@ static const int kMaxProfileWidth = kBufferSize - 2 * kLead;  // W + 128 entries
 
 // A group of rows summed into one profile: rows first_row .. first_row +
 // rows - 1 (the measuring area's rows follow one another), columns
-// first_col .. first_col + width of each.
+// first_col .. first_col + width of each. The walk records every group it
+// begins, with what its beginning printed and drew, and whether it is
+// analysed: a group abandoned before n rows is not, unless it is the one
+// partial group of an area where none completed.
 struct Group {
   int first_row = 0, first_col = 0, width = 0;
   int rows = 0;
+  long span = 0;          // last minus first column of the first row, before any cut
+  int bound_col = 0;      // last column of the bound drawn on the first row
+  bool bound = false;     // option d draws the area's last bound on the first row
+  bool analysed = false;  // complete, or the partial group
 };
 
 // One pixel's contribution: its gray, or -1 when it lies outside the image
@@ -73,17 +80,21 @@ static long row_width() { return (long)rs.g_rc - rs.g_lc; }
 
 // A group begins on the walker's current row.
 static Group begin_group(int n) {
-  int width = (int)row_width();
-  if (row_width() + 2 * kLead > kBufferSize) {
-    report_printf("ERROR: Static row_array_data is too small. Need %ld\n", row_width() + 2 * kLead);
-    width = kMaxProfileWidth;
-  }
-  if (rs.g_debug && rs.g_cr + n > rs.g_R4) draw_bound(rs.g_lc, rs.g_cr, rs.g_rc, rs.g_cr, 254, 2);
   Group g;
   g.first_row = rs.g_cr;
   g.first_col = rs.g_lc;
-  g.width = width;
+  g.span = row_width();
+  g.width = g.span + 2 * kLead > kBufferSize ? kMaxProfileWidth : (int)g.span;
+  g.bound = rs.g_debug && rs.g_cr + n > rs.g_R4;
+  g.bound_col = rs.g_rc;
   return g;
+}
+
+// What beginning the group printed and drew, in its place in the record.
+static void announce_group(const Group& g) {
+  if (g.span + 2 * kLead > kBufferSize)
+    report_printf("ERROR: Static row_array_data is too small. Need %ld\n", g.span + 2 * kLead);
+  if (g.bound) draw_bound(g.first_col, g.first_row, g.bound_col, g.first_row, 254, 2);
 }
 
 // One more row's gray added to a column sum. A thrown-out sum (-1) stays as
@@ -137,20 +148,21 @@ static int* sum_group(const Group& g, int low, int high, int* buffer) {
   return profile;
 }
 
-// What stays fixed while one patch is sampled.
+// What stays fixed while one patch is sampled, and the groups of its area.
 struct PatchScan {
   int patch;
   int n;  // rows averaged
   double period, half_period, alias_threshold;
   int low, high;  // usable gray range
-  unsigned short alias_count;
+  bool sampled;   // the patch has at least about two pixels per cycle
+  std::vector<Group> groups;
 };
 
-// Walks the measuring area and lists its groups of n rows; when none
-// completes, the last one begun with the rows it had, marked `partial`.
-static std::vector<Group> find_groups(const PatchScan& s, bool* partial) {
-  std::vector<Group> groups;
-  Group g;
+// Walks the measuring area and lists every group begun; when none of n rows
+// completes, the last one begun is analysed with the rows it had.
+static void find_groups(PatchScan& s) {
+  std::vector<Group>& groups = s.groups;
+  bool completed = false;
   int rows = 0;
   while (next_ep_pair(s.patch)) {
     // The area is clipped to the image rows: a row outside would only throw
@@ -160,36 +172,53 @@ static std::vector<Group> find_groups(const PatchScan& s, bool* partial) {
       rows = 0;
       continue;
     }
-    if (rows == 0) g = begin_group(s.n);
-    g.rows = ++rows;
+    if (rows == 0) groups.push_back(begin_group(s.n));
+    groups.back().rows = ++rows;
     if (rows == s.n) {
-      groups.push_back(g);
+      groups.back().analysed = completed = true;
       rows = 0;
     }
   }
-  *partial = groups.empty() && g.rows > 0;
-  if (*partial) groups.push_back(g);
-  return groups;
+  if (!completed && !groups.empty()) groups.back().analysed = true;
 }
 
-// Sums and analyses the groups of a patch on the crew, each group on its
-// own, then records them in order, so the samples and counts do not depend
-// on the number of threads.
-static void scan_rows(PatchScan& s, WorkCrew& crew) {
-  bool partial = false;
-  const std::vector<Group> groups = find_groups(s, &partial);
-  std::vector<ProfileFindings> found(groups.size());
-  crew.run(groups.size(), [&](size_t i) {
-    thread_local int buffer[kBufferSize];
-    const Group& g = groups[i];
-    const int* profile = sum_group(g, s.low, s.high, buffer);
-    analyse_profile(s.patch, profile, g.first_col, g.first_col + g.width, g.width,
-                    s.alias_threshold, s.period, s.half_period, g.first_row, g.rows, &found[i]);
-  });
-  for (size_t i = 0; i < groups.size(); i++)
-    s.alias_count =
-        (unsigned short)(s.alias_count + record_profile(s.patch, s.alias_count, groups[i].rows, found[i]));
-  if (partial) rs.g_test_pattern[s.patch].rows_averaged = groups[0].rows;
+// A group's profile analysed, with its marks for the diagnostic copy kept
+// aside (kUnmarked where none fell) until the group is recorded.
+struct GroupFindings {
+  ProfileFindings found;
+  std::vector<unsigned char> marks;
+};
+static const unsigned char kUnmarked = 1;  // the marks are 0 and 255 only
+
+static void analyse_group(const PatchScan& s, const Group& g, GroupFindings* f) {
+  thread_local int buffer[kBufferSize];
+  const int* profile = sum_group(g, s.low, s.high, buffer);
+  unsigned char* marks = nullptr;
+  if (diagnostic_row(g.first_col, g.first_row, g.width)) {
+    f->marks.assign((size_t)g.width + 1, kUnmarked);
+    marks = f->marks.data();
+  }
+  analyse_profile(s.patch, profile, g.first_col, g.first_col + g.width, g.width, s.alias_threshold,
+                  s.period, s.half_period, g.rows, marks, &f->found);
+}
+
+// Records the groups of a patch in the order of the walk; returns the
+// patch's aliasing count.
+static unsigned short record_groups(const PatchScan& s, const GroupFindings* findings) {
+  unsigned short alias_count = 0;
+  for (const Group& g : s.groups) {
+    announce_group(g);
+    if (!g.analysed) continue;
+    const GroupFindings& f = *findings++;
+    if (unsigned char* row = diagnostic_row(g.first_col, g.first_row, g.width))
+      for (size_t i = 0; i < f.marks.size(); i++)
+        if (f.marks[i] != kUnmarked) row[i] = f.marks[i];
+    alias_count =
+        (unsigned short)(alias_count + record_profile(s.patch, alias_count, g.rows, f.found));
+    // The one partial group of an area where none completed.
+    if (g.rows < s.n) rs.g_test_pattern[s.patch].rows_averaged = g.rows;
+  }
+  return alias_count;
 }
 
 // Room for the samples of one patch: an estimate of about four per cycle and
@@ -198,10 +227,12 @@ static void scan_rows(PatchScan& s, WorkCrew& crew) {
 // its phase on (one more allowed for the rounding of the summed positions);
 // the area's rows + 1 rows give at most (rows + 1) / n full groups, or the
 // one partial group analysed when none completes.
-static void allocate_sample_arrays(double period, int n) {
+static void allocate_sample_arrays(const TargetPatch& p, double period, int n) {
   const double a = rs.g_skew_avg;
-  const int span = a < 0 ? rs.g_C4 - rs.g_C1 : rs.g_C2 - rs.g_C3;
-  const int rows = a < 0 ? rs.g_R3 - rs.g_R2 : rs.g_R4 - rs.g_R1;
+  const int* C = p.area_col;  // C1 .. C4 of the area walk
+  const int* R = p.area_row;
+  const int span = a < 0 ? C[3] - C[0] : C[1] - C[2];
+  const int rows = a < 0 ? R[2] - R[1] : R[3] - R[0];
   const double cycles = span / (cos(a) * period);
   double capacity = 4.0 * (std::fabs(cycles) < INT_MAX ? NINT(cycles) : 0) * rows;
   const double profiles = std::floor(((double)rows + 1) / n) + 1;
@@ -245,7 +276,30 @@ struct RunTally {
   int upscaling_seen = 0, decimation_seen = 0;
 };
 
-static void sample_patch(unsigned j, RunTally& run, WorkCrew& crew) {
+// The first part of sampling a patch, which prints nothing: its rows
+// averaged and period, and the groups of its area.
+static PatchScan plan_patch(unsigned j, const RunTally& run) {
+  const TargetPatch& p = rs.g_test_pattern[j];
+  PatchScan s;
+  s.patch = (int)j;
+  s.n = determine_number_of_rows_averaged(rs.g_ppi_horz, rs.g_ppi_horz / (2 * kMmPerInch),
+                                          p.frequency, std::fabs(rs.g_skew_avg));
+  start_area_walk(j);
+  s.period = rs.g_ppi_horz / (p.frequency * cos(rs.g_skew_avg) * kMmPerInch);
+  s.half_period = s.period / 2;
+  // Fewer than about two pixels per cycle cannot be sampled.
+  s.sampled = s.half_period >= 0.95;
+  s.alias_threshold = run.alias_threshold;
+  s.low = (int)rs.g_low_throw_out;
+  s.high = (int)rs.g_high_throw_out;
+  if (s.sampled) find_groups(s);
+  return s;
+}
+
+// The rest, in patch order: the verbose lines, the groups' findings
+// recorded, the patch's modulation and aliasing mark.
+static void record_patch(const PatchScan& s, const GroupFindings* findings, RunTally& run) {
+  const unsigned j = (unsigned)s.patch;
   TargetPatch& p = rs.g_test_pattern[j];
   if (rs.g_extended) {
     free(p.hist_high);
@@ -257,40 +311,51 @@ static void sample_patch(unsigned j, RunTally& run, WorkCrew& crew) {
         (int*)calloc_or_end(grays, sizeof(int), "\nCan't allocate memory for hist_low!!\n\n");
     reset_alias_statistics();
   }
-  PatchScan s;
-  s.patch = (int)j;
-  s.n = determine_number_of_rows_averaged(rs.g_ppi_horz, rs.g_ppi_horz / (2 * kMmPerInch), p.frequency,
-                                          std::fabs(rs.g_skew_avg));
   p.rows_averaged = s.n;
   if (rs.g_extended && rs.mtftmp)
     fprintf(rs.mtftmp, "\nTgt cy/mm: %f     %s cy/mm = %f\n", p.frequency, run.frequency_label,
             p.image_frequency);
   if (s.n > 1) run.averaged_patches++;
   p.alias_mark = ' ';
-  start_area_walk(j);
-  s.period = rs.g_ppi_horz / (p.frequency * cos(rs.g_skew_avg) * kMmPerInch);
-  s.half_period = s.period / 2;
-  // Fewer than about two pixels per cycle cannot be sampled.
-  if (!(s.half_period >= 0.95)) {
+  if (!s.sampled) {
     p.peak_modulation = 999.0;
     p.peak_mtf = 0;
     return;
   }
-  s.alias_threshold = run.alias_threshold;
-  s.low = (int)rs.g_low_throw_out;
-  s.high = (int)rs.g_high_throw_out;
-  s.alias_count = 0;
-  allocate_sample_arrays(s.period, s.n);
-  scan_rows(s, crew);
+  allocate_sample_arrays(p, s.period, s.n);
+  const unsigned short alias_count = record_groups(s, findings);
   run.out_of_spec += compute_modulation(j);
   free_sample_arrays();
-  alias_mark_patch(j, s.alias_count, &run.upscaling_seen, &run.decimation_seen);
+  alias_mark_patch(j, alias_count, &run.upscaling_seen, &run.decimation_seen);
   if (rs.g_extended) {
     p.alias_cases = rs.totcases;
     p.alias_decim_over = rs.decim_over;
     p.alias_ratio_sum = rs.ratio_sum;
     p.alias_ratio_over_sum = rs.ratio_over_sum;
   }
+}
+
+// Patches are planned, analysed and recorded in batches of about this many
+// profile columns, which bounds the findings kept at once.
+static const size_t kBatchColumns = size_t{1} << 20;
+
+// Analyses the groups of every patch planned on the crew as one job (a
+// thread that the system holds back delays the stage once, not once per
+// patch), then records the patches in order.
+static void sample_batch(std::vector<PatchScan>& batch, RunTally& run, WorkCrew& crew) {
+  std::vector<std::pair<const PatchScan*, const Group*>> jobs;
+  for (const PatchScan& s : batch)
+    for (const Group& g : s.groups)
+      if (g.analysed) jobs.emplace_back(&s, &g);
+  std::vector<GroupFindings> findings(jobs.size());
+  crew.run(jobs.size(),
+           [&](size_t i) { analyse_group(*jobs[i].first, *jobs[i].second, &findings[i]); });
+  const GroupFindings* next = findings.data();
+  for (const PatchScan& s : batch) {
+    record_patch(s, next, run);
+    for (const Group& g : s.groups) next += g.analysed;
+  }
+  batch.clear();
 }
 
 // The verbose aliasing text is kept in an anonymous temporary file: nothing
@@ -309,8 +374,18 @@ void compute_sines() {
   if (rs.g_digital_camera) run.alias_threshold *= rs.g_obj_img_scale;
   if (rs.g_extended) open_aliasing_text();
   WorkCrew crew(thread_count());
-  for (unsigned j = 0; j < rs.g_number_of_patches; j++)
-    if (rs.g_test_pattern[j].kind == 0) sample_patch(j, run, crew);
+  std::vector<PatchScan> batch;
+  size_t columns = 0;
+  for (unsigned j = 0; j < rs.g_number_of_patches; j++) {
+    if (rs.g_test_pattern[j].kind != 0) continue;
+    batch.push_back(plan_patch(j, run));
+    for (const Group& g : batch.back().groups) columns += (size_t)g.width + 1;
+    if (columns >= kBatchColumns) {
+      sample_batch(batch, run, crew);
+      columns = 0;
+    }
+  }
+  sample_batch(batch, run, crew);
 
   if (run.out_of_spec > 0) put_problem("\n", 1);
   if (run.averaged_patches == 0) {
