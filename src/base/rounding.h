@@ -20,3 +20,13 @@ inline int NINT(double value) {
   if (std::isnan(value)) return INT_MIN;
   return value > 0 ? INT_MAX : INT_MIN;
 }
+
+// NINT(value) for a value at least as large as one that rounded to
+// `previous`, as the positions of a forward scan are: NINT(value) = k exactly
+// when k - 0.5 <= value < k + 0.5 (both bounds exact in double), so a value
+// still below previous + 0.5 or previous + 1.5 needs no conversion.
+inline int NINT_after(double value, int previous) {
+  if (value < previous + 0.5) return previous;
+  if (previous < INT_MAX && value < previous + 1.5) return previous + 1;
+  return NINT(value);
+}

@@ -138,8 +138,10 @@ static void probe_valley(const int* profile, unsigned char* mark_row, double cen
                          double W, ValleySide& side) {
   const double step = 0.01 * h;
   const double end = centre + 0.01 * h;
-  for (double y = centre - 0.01 * h; y <= end; y += step) {
-    const int H = NINT(y);
+  const double first = centre - 0.01 * h;
+  int H = NINT(first);
+  for (double y = first; y <= end; y += step) {
+    H = NINT_after(y, H);
     if (H == side.last) continue;
     side.last = H;
     if (H > W) break;
@@ -159,9 +161,10 @@ void search_peaks(const int* profile, unsigned char* mark_row, double lowest, do
     ValleySide right, left;
     int right_diff = 0, left_diff = 0;
     int right_peak = 0, right_valley = 0, left_peak = 0, left_valley = 0;
+    int D = NINT(g - reach);
     for (double w = -reach; w <= reach; w += step) {
       const double C = g + w;
-      const int D = NINT(C);
+      D = NINT_after(C, D);
       if (D < lowest) continue;
       if (D > W) break;
       const int v = profile[D];

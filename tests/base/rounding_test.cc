@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 TEST(Nint, HalvesGoUpAndExtremesStayDefined) {
@@ -46,4 +47,27 @@ TEST(Nint, AgreesWithTheFloorAndCeilingRuleEverywhere) {
     SCOPED_TRACE(v);
     ASSERT_EQ(NINT(v), reference(v));
   }
+}
+
+TEST(NintAfter, AgreesWithNintAlongForwardScans) {
+  // Forward scans of many step sizes, from starts on and near halves, near the int
+  // range's ends and outside it, and with no value at all.
+  std::mt19937_64 random(1);
+  std::uniform_real_distribution<double> start_of(-100, 100), step_of(0.001, 2.5);
+  std::vector<double> starts = {-2147483649.0, -2147483648.0, -2147483647.7, 2147483645.6,
+                                2147483647.0,  3e9,           -0.5,          0.49999999999999994};
+  for (int i = 0; i < 2000; i++) starts.push_back(start_of(random));
+  for (int i = 0; i < 500; i++) starts.push_back(std::nearbyint(start_of(random)) - 0.5);
+  int scan = 0;
+  for (const double start : starts) {
+    // Every third scan steps by a quarter, landing on the halves exactly.
+    const double step = scan++ % 3 == 0 ? 0.25 : step_of(random);
+    SCOPED_TRACE(std::to_string(start) + " by " + std::to_string(step));
+    int previous = NINT(start);
+    for (double v = start; v < start + 40; v += step) {
+      previous = NINT_after(v, previous);
+      ASSERT_EQ(previous, NINT(v)) << v;
+    }
+  }
+  EXPECT_EQ(NINT_after(NAN, INT_MIN), INT_MIN);
 }
