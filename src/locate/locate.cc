@@ -155,6 +155,42 @@ bool cut_target(const TargetModel& m, const CoarseImage& ci, const double mm[4][
   return false;
 }
 
+// Two corner patches a and b of a target whose other two lie beyond the
+// image edge, in a target whose density patches inside the image agree: a
+// target cut by the edge. The map is the turn and scale that put corners
+// k and j of the target on a and b.
+bool cut_at_two(const TargetModel& m, const CoarseImage& ci, const double mm[4][2],
+                double corner_side_mm, const Blob& a, const Blob& b) {
+  const double side = std::sqrt((double)(a.n + b.n) / 2);
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < 4; ++j) {
+      if (j == k) continue;
+      const double ux = mm[j][0] - mm[k][0], uy = mm[j][1] - mm[k][1];
+      const double vx = b.cx - a.cx, vy = b.cy - a.cy;
+      const double uu = ux * ux + uy * uy;
+      // Blocks per mm, from the two centres and from the patches' size.
+      const double scale = std::sqrt((vx * vx + vy * vy) / uu);
+      const double r = side / corner_side_mm / scale;
+      if (r < 0.75 || r > 1.33) continue;
+      // v = s R u: the similarity in block coordinates, then in scan pixels.
+      const double c = (ux * vx + uy * vy) / uu, sn = (ux * vy - uy * vx) / uu;
+      Affine T;
+      T.a[1] = c * ci.k, T.a[2] = -sn * ci.k, T.a[4] = sn * ci.k, T.a[5] = c * ci.k;
+      T.a[0] = ci.to_scan(a.cx) - T.a[1] * mm[k][0] - T.a[2] * mm[k][1];
+      T.a[3] = ci.to_scan(a.cy) - T.a[4] * mm[k][0] - T.a[5] * mm[k][1];
+      bool others_outside = true;
+      for (int q = 0; q < 4 && others_outside; ++q) {
+        if (q == k || q == j) continue;
+        double col, row;
+        T.apply(mm[q][0], mm[q][1], &col, &row);
+        const double bc = ci.from_scan(col), br = ci.from_scan(row);
+        others_outside = bc < side || br < side || bc > ci.cols - 1 - side || br > ci.rows - 1 - side;
+      }
+      if (others_outside && density_agreement(m, ci, T, true) >= kMinAgreement) return true;
+    }
+  return false;
+}
+
 struct Search {
   bool found = false;
   bool cut = false;  // three corner patches of a target that leaves the image
@@ -240,6 +276,11 @@ Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
       }
     }
   best.found = best.agreement >= kMinAgreement;
+  // Fewer than three corner patches inside: any two of them may tell a cut.
+  for (size_t a = 0; a < n && !best.found && !best.cut; ++a)
+    for (size_t b = a + 1; b < n && !best.cut; ++b)
+      if (blobs[a].n <= 1.5 * blobs[b].n && blobs[b].n <= 1.5 * blobs[a].n)
+        best.cut = cut_at_two(m, ci, mm, std::sqrt(corner_area), blobs[a], blobs[b]);
   return best;
 }
 
