@@ -69,9 +69,24 @@ std::string name_from_folder(const std::string& path, const std::string& cwd) {
   return path;
 }
 
+// Keeps libtiff quiet while this process looks at the scan before the run:
+// the run itself says what libtiff has to say of a file it does not take.
+class QuietTiff {
+ public:
+  QuietTiff() : error_(TIFFSetErrorHandler(nullptr)), warning_(TIFFSetWarningHandler(nullptr)) {}
+  ~QuietTiff() {
+    TIFFSetErrorHandler(error_);
+    TIFFSetWarningHandler(warning_);
+  }
+
+ private:
+  TIFFErrorHandler error_, warning_;
+};
+
 // Whether mtf will take the scan for a raw file and ask its geometry: the
 // core's own recognition, undone again before the run.
 bool raw_scan(const std::string& image) {
+  QuietTiff quiet;
   TIFF* tif = nullptr;
   if (!open_image_file(image.c_str(), &tif)) return false;  // the run names the failure
   const bool raw = !tif && !rs.g_pgm;
@@ -102,6 +117,7 @@ struct RunContext {
 // The resolution a TIFF scan states for itself; 0 for PGM and raw scans.
 void read_stored_resolution(const std::string& image, double* x, double* y) {
   *x = *y = 0;
+  QuietTiff quiet;
   TIFF* tif = TIFFOpen(image.c_str(), "rm");
   if (!tif) return;
   stored_resolution(tif, x, y);
