@@ -62,7 +62,11 @@ class Progress {
     done_++;
     if (!s.measured) {
       clear();
-      fprintf(stderr, "mtf-measure: %s: %s\n", s.job.image.c_str(), s.error.c_str());
+      // Most reasons name the scan themselves ("SCAN: ...", "SCAN is ...").
+      const std::string& image = s.job.image;
+      const bool named = s.error.compare(0, image.size(), image) == 0 &&
+                         (s.error[image.size()] == ':' || s.error[image.size()] == ' ');
+      fprintf(stderr, "mtf-measure: %s%s%s\n", named ? "" : image.c_str(), named ? "" : ": ", s.error.c_str());
     }
     if (tty_) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();

@@ -44,6 +44,9 @@ std::string failure_reason(const std::string& console) {
     for (const char* prompt : {"Enter run options...or...Press RETURN if none:  ", "Enter printer ppi: ",
                                "Enter image header bytes, pixel width, pixel height:\t"})
       while (starts_with(line, prompt)) line = line.substr(strlen(prompt));
+    // The location's messages carry the program's name, which the reason
+    // would only repeat.
+    if (starts_with(line, "mtf-measure: ")) line = line.substr(strlen("mtf-measure: "));
     lines.push_back(trimmed(line));
   }
   size_t end = lines.size();
