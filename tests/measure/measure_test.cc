@@ -363,8 +363,6 @@ TEST(MeasureCamera, CyclesPerPixelAndLineWidthsPerPictureHeight) {
   }
 }
 
-// The wrong direction letter gives resolutions far apart: refused, with the
-// reason, instead of a plausible-looking table.
 // Without --corners each scan's target is located: its values are those
 // measured at the generator's true corners (with its polarity option, for an
 // inverted target), and a scan whose target is not found is an error with the
@@ -434,6 +432,8 @@ TEST(MeasureBatch, LocatedTargetsMeasureAsAtTheTrueCorners) {
   }
 }
 
+// The wrong direction letter gives resolutions far apart: refused, with the
+// reason, instead of a plausible-looking table.
 TEST(MeasureBatch, ImpossibleGeometryIsRefused) {
   ScratchDir dir;
   const Generated g = generate(dir, {});
