@@ -1,13 +1,17 @@
 // Scans that cannot be started (no image, no data file) are refused before
 // any process is made; the others are forked from this single-threaded
-// process, so each child starts from a clean copy of it.
+// process, so each child starts from a clean copy of it. The process takes
+// a child's end in turn with sigtimedwait, which also wakes it for the time
+// limit of the oldest run.
 #include "batch.h"
 
 #include <ftw.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -45,6 +49,10 @@ bool make_folders(const std::string& path) {
 
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
+void remove_tree(const std::string& path) {
+  nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 // Why a scan cannot be started at all, or "".
 std::string unstartable(const ScanJob& job, bool data_given) {
   if (access(job.image.c_str(), R_OK) != 0)
@@ -66,11 +74,14 @@ class Progress {
       const std::string& image = s.job.image;
       const bool named = s.error.compare(0, image.size(), image) == 0 &&
                          (s.error[image.size()] == ':' || s.error[image.size()] == ' ');
-      fprintf(stderr, "mtf-measure: %s%s%s\n", named ? "" : image.c_str(), named ? "" : ": ", s.error.c_str());
+      fprintf(stderr, "mtf-measure: %s%s%s\n", named ? "" : image.c_str(), named ? "" : ": ",
+              s.error.c_str());
     }
     if (tty_) {
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-      fprintf(stderr, "\r\033[Kmtf-measure: scan %zu of %zu, %s, %.1f s", done_, total_, s.job.name.c_str(), seconds);
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+      fprintf(stderr, "\r\033[Kmtf-measure: scan %zu of %zu, %s, %.1f s", done_, total_,
+              s.job.name.c_str(), seconds);
       shown_ = true;
     }
   }
@@ -89,21 +100,160 @@ class Progress {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+using Clock = std::chrono::steady_clock;
+
+// The signals the batch takes in turn, blocked from the start.
+struct Signals {
+  sigset_t waited;     // a child's end
+  sigset_t unblocked;  // the mask before, restored in the children
+  Signals() {
+    sigemptyset(&waited);
+    sigaddset(&waited, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &waited, &unblocked);
+  }
+};
+
+// A measuring process and its scan.
+struct Running {
+  size_t scan;              // index of its scan
+  Clock::time_point limit;  // when it is ended unfinished; time_point::max() for never
+  bool timed_out = false;   // ended for taking too long
+};
+
+// The batch while it runs: the scans, their processes and the signals taken.
+class Batch {
+ public:
+  Batch(const MeasureOptions& o, const Signals& signals, std::vector<ScanOutcome>* outcomes)
+      : o_(o), signals_(signals), outcomes_(*outcomes), progress_(outcomes->size()) {}
+
+  // Measures the scans of `queue`; the others are ended already.
+  void run(const std::vector<size_t>& queue);
+  // Ends a scan: its files written, its progress shown, its folder removed.
+  void finish(ScanOutcome& s);
+  bool files_ok() const { return files_ok_; }
+  void done() { progress_.finish(); }
+
+ private:
+  void start(size_t i);
+  bool reap();
+  void wait();
+
+  const MeasureOptions& o_;
+  const Signals& signals_;
+  std::vector<ScanOutcome>& outcomes_;
+  Progress progress_;
+  std::map<pid_t, Running> running_;
+  bool files_ok_ = true;
+};
+
+void Batch::finish(ScanOutcome& s) {
+  files_ok_ &= write_scan_files(s, o_.out_dir);
+  progress_.done(s);
+  remove_tree(s.job.scratch);
+}
+
+void Batch::start(size_t i) {
+  ScanOutcome& s = outcomes_[i];
+  fflush(nullptr);  // the child must not write this process's buffers again
+  if (mkdir(s.job.scratch.c_str(), 0700) != 0) {
+    s.error = "cannot make " + s.job.scratch + ": " + strerror(errno);
+    return finish(s);
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sigprocmask(SIG_SETMASK, &signals_.unblocked, nullptr);
+    run_scan_child(s.job, o_);
+  }
+  if (pid < 0) {
+    s.error = std::string("cannot start a process: ") + strerror(errno);
+    return finish(s);
+  }
+  const Clock::time_point never = Clock::time_point::max();
+  running_[pid] = Running{i, o_.timeout ? Clock::now() + std::chrono::seconds(o_.timeout) : never};
+}
+
+// Collects every process that has ended; false when none had.
+bool Batch::reap() {
+  bool any = false;
+  for (;;) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid < 0 && errno == ECHILD) {  // processes lost: nothing would ever end the wait
+      for (auto& r : running_) {
+        outcomes_[r.second.scan].error = "its measuring process was lost";
+        finish(outcomes_[r.second.scan]);
+      }
+      running_.clear();
+      return true;
+    }
+    if (pid <= 0) return any;
+    const auto it = running_.find(pid);
+    if (it == running_.end()) continue;
+    any = true;
+    ScanOutcome& s = outcomes_[it->second.scan];
+    s = collect_scan(s.job, status);
+    if (it->second.timed_out) {
+      s.measured = false;
+      s.error = "timed out after " + std::to_string(o_.timeout) +
+                " s (allow more with --timeout SECONDS)";
+    }
+    running_.erase(it);
+    finish(s);
+  }
+}
+
+// Waits for a process to end or the first limit to pass, and ends the
+// processes past their limit.
+void Batch::wait() {
+  Clock::time_point first = Clock::time_point::max();
+  for (const auto& r : running_)
+    if (!r.second.timed_out) first = std::min(first, r.second.limit);
+  siginfo_t info;
+  if (first == Clock::time_point::max()) {
+    sigwaitinfo(&signals_.waited, &info);
+  } else {
+    const long long ns = std::max<long long>(
+        0, std::chrono::duration_cast<std::chrono::nanoseconds>(first - Clock::now()).count());
+    const timespec left{(time_t)(ns / 1000000000), (long)(ns % 1000000000)};
+    sigtimedwait(&signals_.waited, &info, &left);
+  }
+  const Clock::time_point now = Clock::now();
+  for (auto& r : running_)
+    if (!r.second.timed_out && r.second.limit <= now) {
+      kill(r.first, SIGKILL);
+      r.second.timed_out = true;
+    }
+}
+
+void Batch::run(const std::vector<size_t>& queue) {
+  long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  const size_t jobs = o_.jobs > 0 ? (size_t)o_.jobs : (size_t)(processors > 0 ? processors : 1);
+  size_t next = 0;
+  while (next < queue.size() || !running_.empty()) {
+    while (next < queue.size() && running_.size() < jobs) start(queue[next++]);
+    if (!running_.empty() && !reap()) wait();
+  }
+}
+
 }  // namespace
 
 int measure_batch(const MeasureOptions& o) {
+  const Signals signals;
   if (!make_folders(o.out_dir)) {
-    fprintf(stderr, "mtf-measure: cannot make the output folder %s: %s\n", o.out_dir.c_str(), strerror(errno));
+    fprintf(stderr, "mtf-measure: cannot make the output folder %s: %s\n", o.out_dir.c_str(),
+            strerror(errno));
     return 2;
   }
   std::string scratch = o.out_dir + "/.mtf-measure-XXXXXX";
   if (!mkdtemp(&scratch[0])) {
-    fprintf(stderr, "mtf-measure: cannot make a work folder in %s: %s\n", o.out_dir.c_str(), strerror(errno));
+    fprintf(stderr, "mtf-measure: cannot make a work folder in %s: %s\n", o.out_dir.c_str(),
+            strerror(errno));
     return 2;
   }
   char absolute[PATH_MAX];
   if (!realpath(scratch.c_str(), absolute)) {
     fprintf(stderr, "mtf-measure: cannot resolve %s: %s\n", scratch.c_str(), strerror(errno));
+    rmdir(scratch.c_str());
     return 2;
   }
   scratch = absolute;
@@ -121,55 +271,13 @@ int measure_batch(const MeasureOptions& o) {
     if (outcomes[i].error.empty()) queue.push_back(i);
   }
 
-  Progress progress(o.scans.size());
-  bool files_ok = true;
-  for (const ScanOutcome& s : outcomes)
-    if (!s.error.empty()) {
-      files_ok &= write_scan_files(s, o.out_dir);
-      progress.done(s);
-    }
-  long processors = sysconf(_SC_NPROCESSORS_ONLN);
-  const size_t jobs = o.jobs > 0 ? (size_t)o.jobs : (size_t)(processors > 0 ? processors : 1);
-  std::map<pid_t, size_t> running;
-  size_t next = 0;
-  while (next < queue.size() || !running.empty()) {
-    while (next < queue.size() && running.size() < jobs) {
-      const size_t i = queue[next++];
-      const ScanJob& job = outcomes[i].job;
-      fflush(nullptr);  // the child must not write this process's buffers again
-      if (mkdir(job.scratch.c_str(), 0700) != 0) {
-        outcomes[i].error = "cannot make " + job.scratch + ": " + strerror(errno);
-      } else {
-        const pid_t pid = fork();
-        if (pid == 0) run_scan_child(job, o);
-        if (pid > 0) {
-          running[pid] = i;
-          continue;
-        }
-        outcomes[i].error = std::string("cannot start a process: ") + strerror(errno);
-      }
-      files_ok &= write_scan_files(outcomes[i], o.out_dir);
-      progress.done(outcomes[i]);
-    }
-    if (running.empty()) continue;
-    int status = 0;
-    const pid_t pid = waitpid(-1, &status, 0);
-    if (pid < 0) {
-      if (errno == EINTR) continue;
-      fprintf(stderr, "mtf-measure: waiting for the measuring processes: %s\n", strerror(errno));
-      return 2;
-    }
-    const auto it = running.find(pid);
-    if (it == running.end()) continue;
-    const size_t i = it->second;
-    running.erase(it);
-    outcomes[i] = collect_scan(outcomes[i].job, status);
-    files_ok &= write_scan_files(outcomes[i], o.out_dir);
-    progress.done(outcomes[i]);
-  }
-  progress.finish();
-  files_ok &= write_summary(outcomes, o.out_dir);
-  nftw(scratch.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  Batch batch(o, signals, &outcomes);
+  for (ScanOutcome& s : outcomes)
+    if (!s.error.empty()) batch.finish(s);
+  batch.run(queue);
+  batch.done();
+  const bool files_ok = batch.files_ok() && write_summary(outcomes, o.out_dir);
+  remove_tree(scratch);
 
   bool all_measured = files_ok, all_passed = true;
   for (const ScanOutcome& s : outcomes) {

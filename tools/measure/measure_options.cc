@@ -44,6 +44,8 @@ const char kUsage[] =
     "  --printer PPI           printer assessment at PPI pixels per inch [p]\n"
     "Batch:\n"
     "  -j N, --jobs N          scans measured at once (default: the processors)\n"
+    "  --timeout SECONDS       time one scan may take; a scan still running then is\n"
+    "                          ended and counted an error (default 600, 0: no limit)\n"
     "  --out DIR               output folder (default ./mtf-results)\n"
     "  --help, --version\n"
     "Exit status: 0 every scan measured (and passed the spec), 1 every scan measured\n"
@@ -207,6 +209,9 @@ MeasureOptions parse_measure_options(int argc, char** argv) {
     } else if (a == "-j" || a == "--jobs") {
       if (!whole_number(take_value(), 1, 1024, &n)) usage_error(a + " needs a number of scans from 1 to 1024");
       o.jobs = (int)n;
+    } else if (a == "--timeout") {
+      if (!whole_number(take_value(), 0, 1000000, &n)) usage_error("--timeout needs whole seconds from 0 to 1000000");
+      o.timeout = (unsigned)n;
     } else if (a == "--out") {
       o.out_dir = take_value();
       if (o.out_dir.empty()) usage_error("--out needs a folder");

@@ -19,6 +19,7 @@ struct MeasureOptions {
   bool raw = false;                // --raw given
   unsigned raw_cols = 0, raw_rows = 0, raw_header = 0;
   int jobs = 0;                    // -j: scans at once; 0 means the number of processors
+  unsigned timeout = 600;          // --timeout: seconds one scan may take; 0 for no limit
   std::string out_dir = "mtf-results";
 };
 

@@ -1,0 +1,59 @@
+// A scan whose run never ends cannot hold up mtf-measure: its process is
+// ended at the time limit. The hung run is real: the scan is a FIFO nobody
+// writes, which the run waits on to open.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "tools/generated_target.h"
+
+namespace {
+
+// True once no process holds the FIFO open for reading: its hung run is gone.
+bool nobody_reads(const std::string& fifo) {
+  const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd >= 0) close(fd);
+  return fd < 0 && errno == ENXIO;
+}
+
+// The entries of `folder` whose names start with `prefix`.
+std::vector<std::string> entries(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::string(e->d_name).compare(0, prefix.size(), prefix) == 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+// A FIFO named hang.tif with a data file beside it.
+void make_hung_scan(const ScratchDir& dir) {
+  ASSERT_EQ(mkfifo(dir.file("hang.tif").c_str(), 0600), 0);
+  dir.write("hang.txt", "never read\n");
+}
+
+TEST(MeasureHungScan, IsEndedAtTheTimeLimitAndTheOthersMeasured) {
+  ScratchDir dir;
+  ASSERT_EQ(generate(dir, {}).run.status, 0);
+  make_hung_scan(dir);
+  const RunResult run =
+      run_program_in(dir.path(), MTF_MEASURE_BINARY, {"--timeout", "1", "hang.tif", "t.tif"}, "");
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(run.err,
+            "mtf-measure: hang.tif: timed out after 1 s (allow more with --timeout SECONDS)\n");
+  EXPECT_NE(dir.read("mtf-results/hang.json").find("\"error\": \"timed out after 1 s"),
+            std::string::npos);
+  EXPECT_NE(dir.read("mtf-results/t.json").find("\"status\": \"measured\""), std::string::npos);
+  EXPECT_TRUE(nobody_reads(dir.file("hang.tif")));
+  EXPECT_EQ(entries(dir.file("mtf-results"), ".mtf-measure-"), std::vector<std::string>());
+}
+
+}  // namespace
