@@ -1,13 +1,17 @@
 // A scan whose run never ends cannot hold up mtf-measure: its process is
-// ended at the time limit. The hung run is real: the scan is a FIFO nobody
-// writes, which the run waits on to open.
+// ended at the time limit, and a batch asked to stop ends its processes and
+// leaves no work folder behind. The hung run is real: the scan is a FIFO
+// nobody writes, which the run waits on to open.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,49 @@ TEST(MeasureHungScan, IsEndedAtTheTimeLimitAndTheOthersMeasured) {
   EXPECT_NE(dir.read("mtf-results/t.json").find("\"status\": \"measured\""), std::string::npos);
   EXPECT_TRUE(nobody_reads(dir.file("hang.tif")));
   EXPECT_EQ(entries(dir.file("mtf-results"), ".mtf-measure-"), std::vector<std::string>());
+}
+
+// Starts mtf-measure on the hung scan without a time limit, waits until its
+// measuring process has started, sends `sig` and returns how it ended.
+int stopped_batch(const ScratchDir& dir, int sig) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; fd++) dup2(null, fd);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+    execl(MTF_MEASURE_BINARY, MTF_MEASURE_BINARY, "--timeout", "0", "hang.tif", (char*)nullptr);
+    _exit(127);
+  }
+  // The scan's private folder exists just before its process is made.
+  for (int waited = 0; waited < 3000; waited++) {
+    const std::vector<std::string> work = entries(dir.file("mtf-results"), ".mtf-measure-");
+    if (!work.empty() && !entries(dir.file("mtf-results/" + work[0]), "1").empty()) break;
+    usleep(10000);
+  }
+  kill(pid, sig);
+  int status = 0;
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited++) {
+    if (waited == 3000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(10000);
+  }
+  return status;
+}
+
+TEST(MeasureHungScan, AStopSignalEndsTheBatchAndRemovesItsWorkFolder) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    ScratchDir dir;
+    make_hung_scan(dir);
+    const int status = stopped_batch(dir, sig);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(nobody_reads(dir.file("hang.tif")));
+    EXPECT_EQ(entries(dir.file("mtf-results"), ".mtf-measure-"), std::vector<std::string>());
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Scans that cannot be started (no image, no data file) are refused before
 // any process is made; the others are forked from this single-threaded
 // process, so each child starts from a clean copy of it. The process takes
-// a child's end in turn with sigtimedwait, which also wakes it for the time
-// limit of the oldest run.
+// the signals it waits for (a child's end, a request to stop) in turn with
+// sigtimedwait rather than in handlers, so a stop can end the children and
+// remove the work folder with nothing half done.
 #include "batch.h"
 
 #include <ftw.h>
@@ -102,13 +103,19 @@ class Progress {
 
 using Clock = std::chrono::steady_clock;
 
-// The signals the batch takes in turn, blocked from the start.
+// The signals the batch takes in turn: blocked from the start, so that one
+// arriving while the work folder is made waits for the batch to see it.
 struct Signals {
-  sigset_t waited;     // a child's end
+  sigset_t waited;     // a child's end, and the requests to stop
   sigset_t unblocked;  // the mask before, restored in the children
   Signals() {
     sigemptyset(&waited);
     sigaddset(&waited, SIGCHLD);
+    // A stop signal the batch was told to ignore (nohup) stays ignored.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction now;
+      if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&waited, sig);
+    }
     sigprocmask(SIG_BLOCK, &waited, &unblocked);
   }
 };
@@ -123,8 +130,13 @@ struct Running {
 // The batch while it runs: the scans, their processes and the signals taken.
 class Batch {
  public:
-  Batch(const MeasureOptions& o, const Signals& signals, std::vector<ScanOutcome>* outcomes)
-      : o_(o), signals_(signals), outcomes_(*outcomes), progress_(outcomes->size()) {}
+  Batch(const MeasureOptions& o, const Signals& signals, std::vector<ScanOutcome>* outcomes,
+        const std::string& scratch)
+      : o_(o),
+        signals_(signals),
+        outcomes_(*outcomes),
+        scratch_(scratch),
+        progress_(outcomes->size()) {}
 
   // Measures the scans of `queue`; the others are ended already.
   void run(const std::vector<size_t>& queue);
@@ -137,10 +149,12 @@ class Batch {
   void start(size_t i);
   bool reap();
   void wait();
+  [[noreturn]] void stop(int sig);
 
   const MeasureOptions& o_;
   const Signals& signals_;
   std::vector<ScanOutcome>& outcomes_;
+  const std::string scratch_;
   Progress progress_;
   std::map<pid_t, Running> running_;
   bool files_ok_ = true;
@@ -203,26 +217,41 @@ bool Batch::reap() {
 }
 
 // Waits for a process to end or the first limit to pass, and ends the
-// processes past their limit.
+// processes past their limit; a stop signal ends the batch.
 void Batch::wait() {
   Clock::time_point first = Clock::time_point::max();
   for (const auto& r : running_)
     if (!r.second.timed_out) first = std::min(first, r.second.limit);
   siginfo_t info;
+  int sig;
   if (first == Clock::time_point::max()) {
-    sigwaitinfo(&signals_.waited, &info);
+    sig = sigwaitinfo(&signals_.waited, &info);
   } else {
     const long long ns = std::max<long long>(
         0, std::chrono::duration_cast<std::chrono::nanoseconds>(first - Clock::now()).count());
     const timespec left{(time_t)(ns / 1000000000), (long)(ns % 1000000000)};
-    sigtimedwait(&signals_.waited, &info, &left);
+    sig = sigtimedwait(&signals_.waited, &info, &left);
   }
+  if (sig > 0 && sig != SIGCHLD) stop(sig);
   const Clock::time_point now = Clock::now();
   for (auto& r : running_)
     if (!r.second.timed_out && r.second.limit <= now) {
       kill(r.first, SIGKILL);
       r.second.timed_out = true;
     }
+}
+
+// Ends the children, removes the work folder and ends this process by the
+// signal that asked it to stop.
+void Batch::stop(int sig) {
+  progress_.finish();
+  for (const auto& r : running_) kill(r.first, SIGKILL);
+  for (const auto& r : running_) waitpid(r.first, nullptr, 0);
+  remove_tree(scratch_);
+  signal(sig, SIG_DFL);
+  sigprocmask(SIG_SETMASK, &signals_.unblocked, nullptr);
+  raise(sig);
+  _exit(128 + sig);
 }
 
 void Batch::run(const std::vector<size_t>& queue) {
@@ -271,7 +300,7 @@ int measure_batch(const MeasureOptions& o) {
     if (outcomes[i].error.empty()) queue.push_back(i);
   }
 
-  Batch batch(o, signals, &outcomes);
+  Batch batch(o, signals, &outcomes, scratch);
   for (ScanOutcome& s : outcomes)
     if (!s.error.empty()) batch.finish(s);
   batch.run(queue);
