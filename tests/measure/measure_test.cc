@@ -466,6 +466,7 @@ TEST(MeasureCommandLine, WrongOnesAreRefusedWithOneLine) {
       {{"--curve", "3", "x.tif"}, "--curve must be"},
       {{"--spec", "iso", "x.tif"}, "--spec must be piv or appendix-f"},
       {{"-j", "0", "x.tif"}, "-j needs a number"},
+      {{"--timeout", "1.5", "x.tif"}, "--timeout needs whole seconds"},
       {{"--raw", "10,10", "x.tif"}, "--raw needs COLS,ROWS,HEADER"},
       {{"--frobnicate", "x.tif"}, "unknown option --frobnicate"},
   };
