@@ -3,6 +3,7 @@
 // averaged point, and a plausibility test of the image polarity.
 #include "tone/density.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +24,15 @@ static const double kFoldRatioFewPatches = 1.0964782;
 static const double kFoldRatioManyPatches = 1.0185914;
 static const int kManyPatches = 17;
 
+template <typename Sample>
+static void count_row(const Sample* pixels, long n, int max, std::vector<int>& histogram) {
+  for (long c = 0; c < n; c++)
+    if (pixels[c] <= max) histogram[pixels[c]]++;
+}
+
 // Counts the gray values of the patch's measuring area into `histogram`.
-// Pixels outside the image, and values beyond the bit depth, have no bin.
+// Pixels outside the image, and values beyond the bit depth, have no bin;
+// the columns are clipped to the image, so a row inside it is read straight.
 static void fill_histogram(int patch, std::vector<int>& histogram) {
   std::fill(histogram.begin(), histogram.end(), 0);
   start_area_walk(patch);
@@ -32,10 +40,12 @@ static void fill_histogram(int patch, std::vector<int>& histogram) {
   const long last_col = (long)rs.g_total_image_width - 1;
   while (next_ep_pair(patch)) {
     const long first = rs.g_lc > 0 ? rs.g_lc : 0, last = rs.g_rc < last_col ? rs.g_rc : last_col;
-    for (long c = first; c <= last; c++) {
-      const int gray = image_pixel(c, rs.g_cr);
-      if (gray >= 0 && gray <= max) histogram[gray]++;
-    }
+    if (first > last || !image_contains(first, rs.g_cr)) continue;
+    const size_t at = (size_t)rs.g_cr * rs.g_total_image_width + (size_t)first;
+    if (rs.g_bytes_per_pixel == 2)
+      count_row((const unsigned short*)rs.g_image_array + at, last - first + 1, max, histogram);
+    else
+      count_row((const unsigned char*)rs.g_image_array + at, last - first + 1, max, histogram);
   }
 }
 
