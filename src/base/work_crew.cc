@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 
 int thread_count() {
@@ -36,8 +37,15 @@ WorkCrew::~WorkCrew() {
   for (std::thread& t : helpers_) t.join();
 }
 
+// A helper's share: tasks taken from the shared counter, each marked ended
+// for the caller, who may be waiting for just that one.
 void WorkCrew::take_tasks() {
-  for (size_t i; (i = next_.fetch_add(1)) < count_;) (*task_)(i);
+  for (size_t i; (i = next_.fetch_add(1)) < count_;) {
+    (*task_)(i);
+    ended_[i].store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> hold(lock_);
+    finished_.notify_one();
+  }
 }
 
 void WorkCrew::serve() {
@@ -56,24 +64,46 @@ void WorkCrew::serve() {
   }
 }
 
-// The caller never waits for a helper that has not woken yet: once every
-// task is taken, only those inside take_tasks() can still be running one.
-// A job is set up only when no helper is inside, so none reads it half set.
-void WorkCrew::run(size_t count, const std::function<void(size_t)>& task) {
+// The caller never waits for a helper that has not woken yet: it takes
+// tasks itself until none is left, then waits only for tasks taken. A job
+// is set up only when no helper is inside take_tasks(), so none reads it
+// half set.
+void WorkCrew::run(size_t count, const std::function<void(size_t)>& task,
+                   const std::function<void(size_t)>& done) {
   if (helpers_.empty() || count <= 1) {
-    for (size_t i = 0; i < count; i++) task(i);
+    for (size_t i = 0; i < count; i++) {
+      task(i);
+      if (done) done(i);
+    }
     return;
   }
+  std::unique_ptr<std::atomic<bool>[]> ended(new std::atomic<bool>[count]);
+  for (size_t i = 0; i < count; i++) ended[i].store(false, std::memory_order_relaxed);
   {
     std::unique_lock<std::mutex> hold(lock_);
     finished_.wait(hold, [&] { return active_ == 0; });
     task_ = &task;
     count_ = count;
+    ended_ = ended.get();
     next_ = 0;
     job_++;
   }
   wake_.notify_all();
-  take_tasks();
+  for (size_t in_order = 0; in_order < count;) {
+    if (ended[in_order].load(std::memory_order_acquire)) {
+      if (done) done(in_order);
+      in_order++;
+      continue;
+    }
+    const size_t i = next_.fetch_add(1);
+    if (i < count) {
+      task(i);
+      ended[i].store(true, std::memory_order_release);
+      continue;
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    finished_.wait(hold, [&] { return ended[in_order].load(std::memory_order_acquire); });
+  }
   std::unique_lock<std::mutex> hold(lock_);
   finished_.wait(hold, [&] { return active_ == 0; });
 }

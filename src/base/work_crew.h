@@ -25,9 +25,13 @@ class WorkCrew {
   WorkCrew& operator=(const WorkCrew&) = delete;
 
   // Runs task(i) for every i in 0 .. count - 1 on the crew and the caller,
-  // in no set order, and returns when all have ended. The tasks must not
-  // end the program or throw.
-  void run(size_t count, const std::function<void(size_t)>& task);
+  // in no set order, and returns when all have ended. When done is given,
+  // the caller also calls done(i) for every i in ascending order, as soon
+  // as task(i) has ended, while later tasks may still run: results can be
+  // used in order without waiting for the last. Tasks must not end the
+  // program or throw; done may.
+  void run(size_t count, const std::function<void(size_t)>& task,
+           const std::function<void(size_t)>& done = nullptr);
 
  private:
   void serve();
@@ -39,6 +43,7 @@ class WorkCrew {
   const std::function<void(size_t)>* task_ = nullptr;  // the job being run
   size_t count_ = 0;                                   // its tasks
   std::atomic<size_t> next_{0};                        // next task to take
+  std::atomic<bool>* ended_ = nullptr;                 // per task: it has ended
   unsigned job_ = 0;  // number of the latest job; a helper waits for it to change
   int active_ = 0;    // helpers inside take_tasks()
   bool closing_ = false;

@@ -341,20 +341,29 @@ static const size_t kBatchColumns = size_t{1} << 20;
 
 // Analyses the groups of every patch planned on the crew as one job (a
 // thread that the system holds back delays the stage once, not once per
-// patch), then records the patches in order.
+// patch), and records each patch in order as soon as its groups are done,
+// while the crew analyses the groups of the next.
 static void sample_batch(std::vector<PatchScan>& batch, RunTally& run, WorkCrew& crew) {
   std::vector<std::pair<const PatchScan*, const Group*>> jobs;
-  for (const PatchScan& s : batch)
+  std::vector<size_t> jobs_before;  // per patch: jobs of the patches before it and its own
+  for (const PatchScan& s : batch) {
     for (const Group& g : s.groups)
       if (g.analysed) jobs.emplace_back(&s, &g);
-  std::vector<GroupFindings> findings(jobs.size());
-  crew.run(jobs.size(),
-           [&](size_t i) { analyse_group(*jobs[i].first, *jobs[i].second, &findings[i]); });
-  const GroupFindings* next = findings.data();
-  for (const PatchScan& s : batch) {
-    record_patch(s, next, run);
-    for (const Group& g : s.groups) next += g.analysed;
+    jobs_before.push_back(jobs.size());
   }
+  std::vector<GroupFindings> findings(jobs.size());
+  size_t recorded = 0;  // patches
+  auto record_ready = [&](size_t jobs_done) {
+    for (; recorded < batch.size() && jobs_before[recorded] <= jobs_done; recorded++) {
+      const size_t first = recorded > 0 ? jobs_before[recorded - 1] : 0;
+      record_patch(batch[recorded], findings.data() + first, run);
+    }
+  };
+  crew.run(
+      jobs.size(),
+      [&](size_t i) { analyse_group(*jobs[i].first, *jobs[i].second, &findings[i]); },
+      [&](size_t i) { record_ready(i + 1); });
+  record_ready(jobs.size());
   batch.clear();
 }
 

@@ -1,5 +1,5 @@
 // The work crew runs every task of every job once, whatever its size, and
-// the run's thread count comes from MTF_THREADS when that holds a usable
+// hands the caller each task's end in order; the run's thread count comes from MTF_THREADS when that holds a usable
 // number.
 #include "base/work_crew.h"
 
@@ -25,6 +25,35 @@ TEST(WorkCrew, EveryTaskOfEveryJobRunsOnce) {
       for (std::atomic<int>& r : runs) r = 0;
       crew.run(count, [&](size_t i) { runs[i]++; });
       for (size_t i = 0; i < count; i++) ASSERT_EQ(runs[i].load(), 1) << "job " << job << ", task " << i;
+    }
+  }
+}
+
+TEST(WorkCrew, DoneFollowsEveryTaskInAscendingOrderOnTheCaller) {
+  for (const int members : {1, 6}) {
+    SCOPED_TRACE(members);
+    WorkCrew crew(members);
+    for (const size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{500}}) {
+      std::vector<std::atomic<int>> ended(count);
+      for (std::atomic<int>& e : ended) e = 0;
+      std::vector<size_t> order;
+      bool on_caller = true;
+      const std::thread::id caller = std::this_thread::get_id();
+      crew.run(
+          count,
+          [&](size_t i) {
+            // Later tasks take longer now and then, so they end out of order.
+            if (i % 7 == 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ended[i] = 1;
+          },
+          [&](size_t i) {
+            ASSERT_EQ(ended[i].load(), 1) << i;
+            on_caller = on_caller && std::this_thread::get_id() == caller;
+            order.push_back(i);
+          });
+      ASSERT_EQ(order.size(), count);
+      for (size_t i = 0; i < count; i++) EXPECT_EQ(order[i], i);
+      EXPECT_TRUE(on_caller);
     }
   }
 }
