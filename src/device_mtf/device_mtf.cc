@@ -20,6 +20,7 @@
 #include "device_mtf/sine_fit.h"
 #include "base/run_state.h"
 #include "base/units.h"
+#include "tone/gray_spline.h"
 #include "tone/tone_curve.h"
 
 namespace {
@@ -60,14 +61,23 @@ void nominal_wave(const Frame& fr, double f, double* kc, double* kr) {
 }
 
 // Reflectance per gray for every gray of the image: -1 beyond the usable
-// range of the sine patches and where the tone curve is not defined.
+// range of the sine patches and where the tone curve is not defined. A
+// spline curve is solved exactly in the direction it is fitted (gray
+// against reflectance): its reverse spline, mtf's own evaluation, bends
+// between the density points where the gray flattens towards white, and
+// the slope it gives there is what the MTF is read through.
 // Filling it costs a fraction of one pass over the sine patches' pixels.
 std::vector<float> reflectance_table() {
   std::vector<float> r(rs.g_bytes_per_pixel == 2 ? 65536 : 256, -1);
   const double low = std::fmax(0.0, rs.g_low_throw_out);
   const double high = std::fmin((double)r.size() - 1, rs.g_high_throw_out);
+  GraySpline spline;
+  const bool fitted = spline.fit_run_curve();
   for (int g = (int)std::ceil(low); g <= high; g++)
-    if (grey_to_reflectance_defined(g)) r[(size_t)g] = (float)GreyToReflectance(g);
+    if (fitted)
+      r[(size_t)g] = (float)spline.reflectance(g);
+    else if (grey_to_reflectance_defined(g))
+      r[(size_t)g] = (float)GreyToReflectance(g);
   return r;
 }
 

@@ -195,9 +195,7 @@ int smooth_spline(int* monotone, double* P) {
   return proposal;
 }
 
-// Replaces a segment whose cubic has a stationary point strictly inside
-// (0, length) by its chord, so that the inverse curve never turns back.
-static void repair_segment(SplineNode* node, double length, double next_a) {
+void repair_segment(SplineNode* node, double length, double next_a) {
   const double b = node->b, c = node->c, d = node->d;
   if (c == 0 && d == 0) return;  // already a straight line
   double g, h;

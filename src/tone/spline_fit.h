@@ -11,6 +11,10 @@ int smooth_spline(int* monotone, double* P);
 // to 9 when that fails.
 void invert_spline();
 
+// Replaces a segment whose cubic has a stationary point strictly inside
+// (0, length) by its chord, so that the curve's inverse never turns back.
+void repair_segment(SplineNode* node, double length, double next_a);
+
 // The reflectance for a gray value through the inverse spline.
 double compute_spline_grey_to_reflectance(double gray);
 

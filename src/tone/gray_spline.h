@@ -1,0 +1,28 @@
+// The run's spline tone curve (codes 7 and 8) the way the curve is fitted:
+// gray as a natural cubic spline of reflectance, solved for reflectance at
+// each gray. mtf evaluates the curve through a second spline, of reflectance
+// against gray through the same points; the two agree at the density points
+// and part between them, most where the gray flattens towards white.
+#pragma once
+
+#include <vector>
+
+#include "base/tone_types.h"
+
+class GraySpline {
+ public:
+  // Fits the spline through the points the curve in force passes through
+  // (the measured grays for code 7, the smoothing spline's grays for code
+  // 8, which makes it the smoothing spline itself). Reads rs.g_followcurve
+  // and rs.sort_reflectance after the curve choice. False when the curve in
+  // force is no spline or its points are not strictly monotone both ways.
+  bool fit_run_curve();
+
+  // The reflectance in [0, 1] whose gray on the spline is `gray`, solved on
+  // its segment; beyond the end points, along the end tangents.
+  double reflectance(double gray) const;
+
+ private:
+  std::vector<SplineNode> node_;  // knots in rising reflectance
+  double rising_ = 1;             // +1 when gray rises with reflectance, -1 when it falls
+};
