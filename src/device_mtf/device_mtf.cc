@@ -16,48 +16,43 @@
 #include <functional>
 #include <vector>
 
-#include "device_mtf/line_search.h"
-#include "device_mtf/sine_fit.h"
 #include "base/run_state.h"
 #include "base/units.h"
+#include "device_mtf/line_search.h"
+#include "device_mtf/sine_fit.h"
+#include "image/target_frame.h"
 #include "tone/gray_spline.h"
 #include "tone/tone_curve.h"
 
 namespace {
 
-// The run's map between target millimetres (x along the target's width, y
-// down its height, from the outer upper-left corner) and working-image
-// pixels, whose centres lie at whole numbers.
-struct Frame {
-  double sin_a, cos_a;    // skew
-  double mm_col, mm_row;  // millimetres per pixel along the target's width and height
-  double col0, row0;      // the outer upper-left corner, working pixels
-
-  void to_pixel(double x, double y, double* col, double* row) const {
-    const double X = x / mm_col, Y = y / mm_row;
-    *col = cos_a * X - sin_a * Y + col0;
-    *row = sin_a * X + cos_a * Y + row0;
-  }
-};
-
-bool run_frame(Frame* f) {
-  f->sin_a = std::sin(rs.g_skew_avg);
-  f->cos_a = std::cos(rs.g_skew_avg);
-  f->mm_col = kMmPerInch / rs.g_ppi_horz;
-  f->mm_row = kMmPerInch / rs.g_ppi_vert;
-  f->col0 = rs.g_test_pattern_xul;
-  f->row0 = rs.g_test_pattern_yul;
-  for (double v : {f->sin_a, f->cos_a, f->mm_col, f->mm_row, f->col0, f->row0})
+// True when the run's geometry maps target millimetres to pixels and back.
+bool frame_usable() {
+  for (double v : {rs.g_skew_avg, rs.g_ppi_horz, rs.g_ppi_vert, (double)rs.g_test_pattern_xul,
+                   (double)rs.g_test_pattern_yul})
     if (!std::isfinite(v)) return false;
-  return f->mm_col > 0 && f->mm_row > 0;
+  return rs.g_ppi_horz > 0 && rs.g_ppi_vert > 0;
+}
+
+// The target millimetres (x along the target's width, y down its height)
+// that one step along a working-image column (*dx_col, *dy_col) and one
+// along a row (*dx_row, *dy_row) cross: the map is affine.
+struct PixelSteps {
+  double dx_col, dy_col, dx_row, dy_row;
+};
+PixelSteps pixel_steps() {
+  PixelSteps d;
+  const double c = rs.g_test_pattern_xul, r = rs.g_test_pattern_yul;
+  working_to_target_mm(c + 1, r, &d.dx_col, &d.dy_col);
+  working_to_target_mm(c, r + 1, &d.dx_row, &d.dy_row);
+  return d;
 }
 
 // The wave 2 pi f x, x in target mm along the target's width, on the pixel
-// grid: x = mm_col (cos_a dc + sin_a dr), so the phase steps by kc per
-// column and kr per row.
-void nominal_wave(const Frame& fr, double f, double* kc, double* kr) {
-  *kc = 2 * kPi * f * fr.mm_col * fr.cos_a;
-  *kr = 2 * kPi * f * fr.mm_col * fr.sin_a;
+// grid: the phase steps by kc per column and kr per row.
+void nominal_wave(const PixelSteps& d, double f, double* kc, double* kr) {
+  *kc = 2 * kPi * f * d.dx_col;
+  *kr = 2 * kPi * f * d.dx_row;
 }
 
 // Reflectance per gray for every gray of the image: -1 beyond the usable
@@ -104,17 +99,17 @@ struct AreaRows {
   double x_lo = INFINITY, x_hi = -INFINITY;  // extent across the wave, target mm
 };
 
-void area_rows(const TargetPatch& p, const Frame& fr, AreaRows* out) {
+void area_rows(const TargetPatch& p, const PixelSteps& d, AreaRows* out) {
   const double x0 = p.area_x[0], x1 = p.area_x[1], y0 = p.area_y[0], y1 = p.area_y[2];
   double row_lo = INFINITY, row_hi = -INFINITY;
   for (double x : {x0, x1})
     for (double y : {y0, y1}) {
       double c, r;
-      fr.to_pixel(x, y, &c, &r);
+      target_mm_to_working(x, y, &c, &r);
       row_lo = std::fmin(row_lo, r);
       row_hi = std::fmax(row_hi, r);
     }
-  fr.to_pixel(0.5 * (x0 + x1), 0.5 * (y0 + y1), &out->frame.col0, &out->frame.row0);
+  target_mm_to_working(0.5 * (x0 + x1), 0.5 * (y0 + y1), &out->frame.col0, &out->frame.row0);
   row_lo = std::fmax(0.0, std::ceil(row_lo));
   row_hi = std::fmin((double)rs.g_total_image_height - 1, std::floor(row_hi));
   if (!rs.g_image_array) row_hi = -1;
@@ -122,11 +117,11 @@ void area_rows(const TargetPatch& p, const Frame& fr, AreaRows* out) {
   out->rows.clear();
   out->x_lo = INFINITY, out->x_hi = -INFINITY;
   int col_lo = INT_MAX, col_hi = -1;
-  // Along a row, x = px + qx col and y = py + qy col.
+  // Along a row, x = px + dx_col col and y = py + dy_col col.
   for (double r = row_lo; r <= row_hi; r++) {
-    const double dr = r - fr.row0;
-    const double px = fr.mm_col * (fr.sin_a * dr - fr.cos_a * fr.col0), qx = fr.mm_col * fr.cos_a;
-    const double py = fr.mm_row * (fr.cos_a * dr + fr.sin_a * fr.col0), qy = -fr.mm_row * fr.sin_a;
+    double px, py;
+    working_to_target_mm(0, r, &px, &py);
+    const double qx = d.dx_col, qy = d.dy_col;
     double c_lo = 0, c_hi = last_col;
     narrow(px, qx, x0, x1, &c_lo, &c_hi);
     narrow(py, qy, y0, y1, &c_lo, &c_hi);
@@ -256,11 +251,11 @@ struct Scratch {
   AreaPixels pixels;
 };
 
-void fit_patch(TargetPatch& p, const Frame& fr, const std::vector<float>& reflectance,
+void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>& reflectance,
                Scratch& scratch) {
   const double m = p.modulation;
   double kc, kr;
-  nominal_wave(fr, p.frequency, &kc, &kr);
+  nominal_wave(steps, p.frequency, &kc, &kr);
   if (!(std::fabs(kc) < kPi && std::fabs(kr) < kPi)) {
     p.device_fit = DeviceFit::beyond_nyquist;
     return;
@@ -271,7 +266,7 @@ void fit_patch(TargetPatch& p, const Frame& fr, const std::vector<float>& reflec
       return;
     }
   AreaRows& area = scratch.area;
-  area_rows(p, fr, &area);
+  area_rows(p, steps, &area);
   if (area.rows.empty() || !((area.x_hi - area.x_lo) * p.frequency >= 2)) {
     p.device_fit = DeviceFit::too_few_pixels;
     return;
@@ -326,8 +321,8 @@ void fit_patch(TargetPatch& p, const Frame& fr, const std::vector<float>& reflec
 }  // namespace
 
 void compute_device_mtf() {
-  Frame fr;
-  const bool framed = run_frame(&fr);
+  const bool framed = frame_usable();
+  const PixelSteps steps = framed ? pixel_steps() : PixelSteps{};
   const std::vector<float> reflectance =
       framed && !rs.g_bartarget ? reflectance_table() : std::vector<float>();
   Scratch scratch;
@@ -340,7 +335,7 @@ void compute_device_mtf() {
     else if (!framed)
       p.device_fit = DeviceFit::no_sinusoid;
     else
-      fit_patch(p, fr, reflectance, scratch);
+      fit_patch(p, steps, reflectance, scratch);
   }
 }
 
