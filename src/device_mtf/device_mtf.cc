@@ -11,6 +11,7 @@
 #include "device_mtf/device_mtf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -18,6 +19,7 @@
 
 #include "base/run_state.h"
 #include "base/units.h"
+#include "base/work_crew.h"
 #include "device_mtf/line_search.h"
 #include "device_mtf/sine_fit.h"
 #include "image/target_frame.h"
@@ -68,11 +70,10 @@ std::vector<float> reflectance_table() {
   const double high = std::fmin((double)r.size() - 1, rs.g_high_throw_out);
   GraySpline spline;
   const bool fitted = spline.fit_run_curve();
-  for (int g = (int)std::ceil(low); g <= high; g++)
-    if (fitted)
-      r[(size_t)g] = (float)spline.reflectance(g);
-    else if (grey_to_reflectance_defined(g))
-      r[(size_t)g] = (float)GreyToReflectance(g);
+  const int first = (int)std::ceil(low), last = (int)std::floor(high);
+  if (fitted && last >= first) spline.reflectances(first, last - first + 1, &r[(size_t)first]);
+  for (int g = first; !fitted && g <= last; g++)
+    if (grey_to_reflectance_defined(g)) r[(size_t)g] = (float)GreyToReflectance(g);
   return r;
 }
 
@@ -137,7 +138,8 @@ void area_rows(const TargetPatch& p, const PixelSteps& d, AreaRows* out) {
 
 // The usable pixels of an area, as runs of consecutive pixels of one row:
 // value[at .. at + count) are the reflectances of columns col .. col +
-// count - 1. Kept from patch to patch, so its memory is reused.
+// count - 1. Kept from patch to patch: `value` only grows, so its memory is
+// reused and not filled again.
 struct AreaPixels {
   struct Span {
     int row, col, count;
@@ -145,44 +147,61 @@ struct AreaPixels {
   };
   std::vector<Span> spans;
   std::vector<float> value;
+  size_t n = 0;       // values in use
   long unusable = 0;  // pixels with grays beyond the usable range or the tone curve
 };
 
+// Adds the usable pixels of one row. The whole row is looked up first and
+// split into runs only when a pixel is unusable, which is rare.
 template <typename Sample>
 void collect_row(const Sample* pixels, const AreaRows::Row& r, const float* reflectance,
                  AreaPixels* out) {
-  const size_t base = out->value.size();
-  out->value.resize(base + (size_t)(r.c_hi - r.c_lo + 1));
+  const int width = r.c_hi - r.c_lo + 1;
+  const size_t base = out->n;
+  if (out->value.size() < base + (size_t)width) out->value.resize(base + (size_t)width);
   float* v = out->value.data() + base;
-  size_t kept = 0;
-  int start = r.c_lo;  // first column of the current run
-  for (int c = r.c_lo; c <= r.c_hi; c++) {
-    const float x = reflectance[pixels[c]];
-    if (x >= 0) {
-      v[kept++] = x;
+  pixels += r.c_lo;
+  int bad = 0;
+  for (int j = 0; j < width; j++) {
+    v[j] = reflectance[pixels[j]];
+    bad += v[j] < 0;
+  }
+  if (bad == 0) {
+    out->spans.push_back({r.row, r.c_lo, width, base});
+    out->n += (size_t)width;
+    return;
+  }
+  out->unusable += bad;
+  int kept = 0, start = 0;  // values kept, and the first column of the current run
+  for (int j = 0; j <= width; j++) {
+    if (j < width && v[j] >= 0) {
+      v[kept++] = v[j];
       continue;
     }
-    out->unusable++;
-    const int count = c - start;
-    if (count > 0) out->spans.push_back({r.row, start, count, base + kept - count});
-    start = c + 1;
+    const int count = j - start;
+    if (count > 0) out->spans.push_back({r.row, r.c_lo + start, count, base + kept - count});
+    start = j + 1;
   }
-  const int count = r.c_hi + 1 - start;
-  if (count > 0) out->spans.push_back({r.row, start, count, base + kept - count});
-  out->value.resize(base + kept);
+  out->n += (size_t)kept;
 }
 
-// The usable pixels of the area and their reflectances.
-void collect(const AreaRows& area, const std::vector<float>& reflectance, AreaPixels* out) {
+// The usable pixels of the area and their reflectances; `each_row` is
+// called after every row with the index of its first new span, while the
+// row's values are still in the cache.
+template <typename EachRow>
+void collect(const AreaRows& area, const std::vector<float>& reflectance, AreaPixels* out,
+             EachRow each_row) {
   out->spans.clear();
-  out->value.clear();
+  out->n = 0;
   out->unusable = 0;
   for (const AreaRows::Row& r : area.rows) {
     const size_t at = (size_t)r.row * rs.g_total_image_width;
+    const size_t first = out->spans.size();
     if (rs.g_bytes_per_pixel == 2)
       collect_row((const unsigned short*)rs.g_image_array + at, r, reflectance.data(), out);
     else
       collect_row((const unsigned char*)rs.g_image_array + at, r, reflectance.data(), out);
+    each_row(first);
   }
 }
 
@@ -272,8 +291,17 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
     return;
   }
   AreaPixels& px = scratch.pixels;
-  collect(area, reflectance, &px);
-  const size_t n = px.value.size();
+  // The moments and the column sums at the nominal row wave number, row by row.
+  AreaMoments moments;
+  ColumnSums cols(area.frame, kr);
+  collect(area, reflectance, &px, [&](size_t first) {
+    for (size_t k = first; k < px.spans.size(); k++) {
+      const AreaPixels::Span& s = px.spans[k];
+      moments.add_span(&px.value[s.at], s.count);
+      cols.add_span(s.row, s.col, s.count, &px.value[s.at]);
+    }
+  });
+  const size_t n = px.n;
   if (n < 16) {
     p.device_fit = DeviceFit::too_few_pixels;
     return;
@@ -281,13 +309,6 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
   if (px.unusable > 0.01 * (double)(n + px.unusable)) {
     p.device_fit = DeviceFit::clipped;
     return;
-  }
-  // The moments and the column sums at the nominal row wave number.
-  AreaMoments moments;
-  ColumnSums cols(area.frame, kr);
-  for (const AreaPixels::Span& s : px.spans) {
-    moments.add_span(&px.value[s.at], s.count);
-    cols.add_span(s.row, s.col, s.count, &px.value[s.at]);
   }
   cols.finish();
   SineFit fit = cols.fit(kc, moments);
@@ -318,6 +339,23 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
   p.device_mtf_se = e.se;
 }
 
+// Fits the patches on up to the run's thread count: each patch reads only
+// the image and the run's geometry and writes only its own fields, so the
+// results do not depend on the threads. One task per member of the crew,
+// each with its own scratch memory, takes patches until none is left.
+void fit_patches(const std::vector<TargetPatch*>& patches, const PixelSteps& steps,
+                 const std::vector<float>& reflectance) {
+  if (patches.empty()) return;
+  const size_t members = std::min(patches.size(), (size_t)thread_count());
+  WorkCrew crew((int)members);
+  std::atomic<size_t> next{0};
+  crew.run(members, [&](size_t) {
+    Scratch scratch;
+    for (size_t k; (k = next++) < patches.size();)
+      fit_patch(*patches[k], steps, reflectance, scratch);
+  });
+}
+
 }  // namespace
 
 void compute_device_mtf() {
@@ -325,7 +363,7 @@ void compute_device_mtf() {
   const PixelSteps steps = framed ? pixel_steps() : PixelSteps{};
   const std::vector<float> reflectance =
       framed && !rs.g_bartarget ? reflectance_table() : std::vector<float>();
-  Scratch scratch;
+  std::vector<TargetPatch*> sine;
   for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
     TargetPatch& p = rs.g_test_pattern[i];
     if (p.kind != 0) continue;
@@ -335,8 +373,9 @@ void compute_device_mtf() {
     else if (!framed)
       p.device_fit = DeviceFit::no_sinusoid;
     else
-      fit_patch(p, steps, reflectance, scratch);
+      sine.push_back(&p);
   }
+  fit_patches(sine, steps, reflectance);
 }
 
 const char* device_fit_reason(DeviceFit fit) {

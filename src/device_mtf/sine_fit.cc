@@ -80,17 +80,18 @@ class Rotor {
 }  // namespace
 
 void AreaMoments::add_span(const float* v, int count) {
-  // Two interleaved partial sums each, so the additions do not wait on each other.
-  double s0 = 0, s1 = 0, q0 = 0, q1 = 0;
+  // Four interleaved partial sums each, so the additions do not wait on each other.
+  double s[4] = {}, q[4] = {};
   int j = 0;
-  for (; j + 1 < count; j += 2) {
-    s0 += v[j], q0 += (double)v[j] * v[j];
-    s1 += v[j + 1], q1 += (double)v[j + 1] * v[j + 1];
-  }
-  if (j < count) s0 += v[j], q0 += (double)v[j] * v[j];
+  for (; j + 3 < count; j += 4)
+    for (int k = 0; k < 4; k++) {
+      const double x = v[j + k];
+      s[k] += x, q[k] += x * x;
+    }
+  for (; j < count; j++) s[0] += v[j], q[0] += (double)v[j] * v[j];
   n += (size_t)count;
-  sum += s0 + s1;
-  sum_sq += q0 + q1;
+  sum += (s[0] + s[2]) + (s[1] + s[3]);
+  sum_sq += (q[0] + q[2]) + (q[1] + q[3]);
 }
 
 RowSums::RowSums(const AreaFrame& frame, double kc) : frame_(frame) {

@@ -36,10 +36,12 @@ bool GraySpline::fit_run_curve() {
 static double clamp_unit(double r) { return std::clamp(r, 0.0, 1.0); }
 
 // The root t in [0, h] of a + b t + c t^2 + d t^3 = y, the cubic monotone
-// there with y between its end values.
-static double segment_root(const SplineNode& s, double h, double y) {
+// there with y between its end values, by Newton steps from `t`, bisection
+// where a step would leave the bracket. A step below 1e-12 of the segment
+// is far below the float precision of the reflectance tables.
+static double segment_root(const SplineNode& s, double h, double y, double t) {
   const double sign = s.a + h * (s.b + h * (s.c + h * s.d)) >= s.a ? 1 : -1;
-  double lo = 0, hi = h, t = 0.5 * h;
+  double lo = 0, hi = h;
   for (int k = 0; k < 100; k++) {
     const double f = sign * (s.a + t * (s.b + t * (s.c + t * s.d)) - y);
     const double df = sign * (s.b + t * (2 * s.c + t * 3 * s.d));
@@ -47,27 +49,64 @@ static double segment_root(const SplineNode& s, double h, double y) {
     (f < 0 ? lo : hi) = t;
     double next = df > 0 ? t - f / df : lo;
     if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-    if (std::fabs(next - t) <= 1e-13 * h) return next;
+    if (std::fabs(next - t) <= 1e-12 * h) return next;
     t = next;
   }
   return t;
 }
 
-double GraySpline::reflectance(double gray) const {
-  const int n = (int)node_.size();
+// The root's start on a segment: where its chord reaches y.
+static double chord_root(const SplineNode& s, const SplineNode& next, double y) {
+  const double h = next.x - s.x;
+  return next.a != s.a ? std::clamp(h * (y - s.a) / (next.a - s.a), 0.0, h) : 0.5 * h;
+}
+
+// The reflectance beyond the end points, along the end tangents; false
+// when the gray lies between them.
+bool GraySpline::beyond_ends(double gray, double* r) const {
   const double y = rising_ * gray;
-  // Beyond the ends, along the end tangents.
-  for (int end : {0, n - 1}) {
-    const SplineNode& s = node_[end];
-    const bool beyond = end == 0 ? y < rising_ * s.a : y > rising_ * s.a;
-    if (beyond) return clamp_unit(s.b != 0 ? s.x + (gray - s.a) / s.b : s.x);
-  }
+  const SplineNode& first = node_.front();
+  const SplineNode& last = node_.back();
+  const SplineNode* end = y < rising_ * first.a ? &first : y > rising_ * last.a ? &last : nullptr;
+  if (!end) return false;
+  *r = clamp_unit(end->b != 0 ? end->x + (gray - end->a) / end->b : end->x);
+  return true;
+}
+
+double GraySpline::reflectance(double gray) const {
+  double r;
+  if (beyond_ends(gray, &r)) return r;
   // The last knot at or below the gray, in the spline's own direction.
-  int lo = 0, hi = n - 1;
+  const double y = rising_ * gray;
+  int lo = 0, hi = (int)node_.size() - 1;
   while (hi - lo > 1) {
     const int mid = (lo + hi) / 2;
     (rising_ * node_[mid].a <= y ? lo : hi) = mid;
   }
-  const SplineNode& s = node_[lo];
-  return clamp_unit(s.x + segment_root(s, node_[lo + 1].x - s.x, gray));
+  const SplineNode &s = node_[lo], &next = node_[lo + 1];
+  return clamp_unit(s.x + segment_root(s, next.x - s.x, gray, chord_root(s, next, gray)));
+}
+
+void GraySpline::reflectances(int first, int count, float* out) const {
+  // Consecutive grays lie close on the spline: each root starts from the
+  // last one, and the segment moves on with the grays.
+  const int n = (int)node_.size();
+  int i = rising_ > 0 ? 0 : n - 2;
+  double t = -1;  // the last root on segment i, or -1
+  for (int k = 0; k < count; k++) {
+    const double gray = first + k;
+    double r;
+    if (beyond_ends(gray, &r)) {
+      out[k] = (float)r;
+      continue;
+    }
+    if (rising_ > 0)
+      while (i < n - 2 && gray > node_[i + 1].a) i++, t = -1;
+    else
+      while (i > 0 && gray > node_[i].a) i--, t = -1;
+    const SplineNode &s = node_[i], &next = node_[i + 1];
+    const double h = next.x - s.x;
+    t = segment_root(s, h, gray, t >= 0 ? t : chord_root(s, next, gray));
+    out[k] = (float)clamp_unit(s.x + t);
+  }
 }

@@ -22,7 +22,13 @@ class GraySpline {
   // its segment; beyond the end points, along the end tangents.
   double reflectance(double gray) const;
 
+  // reflectance() of the grays first, first + 1, ..., first + count - 1
+  // into out, at a few steps per gray.
+  void reflectances(int first, int count, float* out) const;
+
  private:
+  bool beyond_ends(double gray, double* r) const;
+
   std::vector<SplineNode> node_;  // knots in rising reflectance
   double rising_ = 1;             // +1 when gray rises with reflectance, -1 when it falls
 };

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,18 @@ struct Fitted {
 };
 
 // The stages of a streamlined run with the automatic curve choice, then the
-// device fit (run without a hook, the stages leave it out); one entry per sine or bar patch. `nudge` moves the entered
-// upper-right corner by that many pixels along both axes.
-std::vector<Fitted> measure(const ScratchDir& dir, const Generated& g, float nudge = 0) {
+// device fit (run without a hook, the stages leave it out); one entry per
+// sine or bar patch. `nudge` moves the entered upper-right corner by that
+// many pixels along both axes; `spoil`, when given, changes the working
+// image between the stages and the fit.
+std::vector<Fitted> measure(const ScratchDir& dir, const Generated& g, float nudge = 0,
+                            const std::function<void()>& spoil = {}) {
   GeneratedRun run = open_generated_run(dir, g);
   if (!run.tif) return {};
   rs.g_input_test_pattern_xur += nudge;
   rs.g_input_test_pattern_yur += nudge;
   run_stages(run.tif, run.white, run.black, run.lowfreq);
+  if (spoil) spoil();
   compute_device_mtf();
   std::vector<Fitted> out;
   for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
@@ -85,9 +90,13 @@ TEST(DeviceMtf, NoiseFreeTargetsFollowTheDeviceValue) {
        0},
       {{"--ppi", "500", "--rotate", "270", "--skew", "-1.5", "--blur", "0.01"}, 0.005, 0},
       {{"--ppi", "500", "--blur", "0.08", "--bits", "16", "--skew", "-1"}, 0.005, 0},
-      // The run's tone curve (a spline through the density points) misses
-      // the S tone between them by a few percent, and the fit inherits it.
-      {{"--ppi", "500", "--tone", "s", "--skew", "2"}, 0.03, 0},
+      // The S tone flattens towards white, where the reflectance read
+      // through a spline of reflectance against gray misses it by up to
+      // 0.023 between the density points.
+      {{"--ppi", "500", "--bits", "16", "--tone", "s", "--skew", "2"}, 0.005, 0},
+      // In a noise-free 8-bit scan the density patches' means are whole
+      // grays, which tilts the curve between the bright ones by up to 1 %.
+      {{"--ppi", "500", "--tone", "s", "--skew", "2"}, 0.007, 0},
   };
   for (const Case& c : cases) check(c);
 }
@@ -135,6 +144,33 @@ TEST(DeviceMtf, StandardErrorIsTheScatterOfTheNoise) {
         if (std::fabs(a.mtf - b.mtf) <= 2 * std::hypot(a.se, b.se)) within++;
       }
   EXPECT_GE(within, 0.9 * compared) << within << " of " << compared;
+}
+
+TEST(DeviceMtf, UnusablePixelsAreLeftOutUpToOnePercentOfTheArea) {
+  ScratchDir dir;
+  const Generated g = generate(dir, {"--ppi", "500", "--bits", "16"});
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  const std::vector<Fitted> clean = measure(dir, g);
+  // Every k-th pixel black, below the darkest density patch, after the
+  // stages have measured the image.
+  const auto every = [](size_t k) {
+    return [k] {
+      unsigned short* v = (unsigned short*)rs.g_image_array;
+      for (size_t i = 0; i < (size_t)rs.g_total_image_width * rs.g_total_image_height; i += k)
+        v[i] = 0;
+    };
+  };
+  const std::vector<Fitted> sparse = measure(dir, g, 0, every(331));
+  const std::vector<Fitted> dense = measure(dir, g, 0, every(53));
+  ASSERT_EQ(clean.size(), 9u);
+  ASSERT_EQ(sparse.size(), 9u);
+  ASSERT_EQ(dense.size(), 9u);
+  for (size_t i = 0; i < 8; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sparse[i].fit, DeviceFit::done);
+    EXPECT_NEAR(sparse[i].mtf, clean[i].mtf, 1e-3);
+    EXPECT_EQ(dense[i].fit, DeviceFit::clipped);
+  }
 }
 
 TEST(DeviceMtf, PatchesTheFitCannotServeSayWhy) {

@@ -157,3 +157,19 @@ TEST_F(GraySplineTest, RefusesCurvesThatAreNoSplineAndPointsItCannotInvert) {
     EXPECT_FALSE(spline.fit_run_curve());
   }
 }
+
+TEST_F(GraySplineTest, TableOfConsecutiveGraysMatchesOneAtATime) {
+  for (bool negative : {false, true}) {
+    SCOPED_TRACE(negative ? "negative image" : "positive image");
+    std::vector<Point> points = flattening_points();
+    if (negative)
+      for (Point& p : points) p.gray = 255 - p.gray;
+    set_curve(8, points);
+    GraySpline spline;
+    ASSERT_TRUE(spline.fit_run_curve());
+    // From below the darkest point to above the lightest, in both directions.
+    std::vector<float> table(256);
+    spline.reflectances(0, 256, table.data());
+    for (int g = 0; g < 256; g++) EXPECT_NEAR(table[g], spline.reflectance(g), 1e-7) << g;
+  }
+}
