@@ -239,8 +239,8 @@ TEST(MeasureCameraImages, PngGivesTheTiffsReportAndBadOnesAreErrors) {
 }
 
 // The device estimate stands beside the certified peak: per patch with its
-// standard error, its MTF50 for the scan, and null with the reason on a bar
-// target.
+// standard error, its MTF50 for the scan, its curve in the plot, and null
+// with the reason on a bar target.
 TEST(MeasureDevice, DeviceMtfBesideThePeak) {
   for (const char* kind : {"sine", "bar"}) {
     SCOPED_TRACE(kind);
@@ -272,6 +272,14 @@ TEST(MeasureDevice, DeviceMtfBesideThePeak) {
     const double mtf50 = atof(json_value(json, "device_mtf50_cy_mm").c_str());
     EXPECT_GT(mtf50, 5);
     EXPECT_LT(mtf50, 7);
+    // The plot draws every fitted patch on the device curve.
+    const std::string svg = dir.read("mtf-results/t.svg");
+    EXPECT_NE(svg.find("device MTF (sine fit, not certified)"), std::string::npos);
+    size_t dots = 0;
+    for (size_t at = svg.find("class=\"device\""); at != std::string::npos;
+         at = svg.find("class=\"device\"", at + 1))
+      dots++;
+    EXPECT_EQ(dots, g.truth.patches.size()) << "all 9 lie below the Nyquist 9.8 cy/mm";
   }
 }
 

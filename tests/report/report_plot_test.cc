@@ -1,5 +1,6 @@
 // The SVG plot, rendered to PNG by a real rasteriser, shows the measured
-// curve, the limit curves and the aliasing marks in their colours.
+// curves (peak, average, device), the limit curves and the aliasing marks
+// in their colours.
 #include "report_plot.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,8 @@ Report sample_report() {
     p.average = m[i] - 0.03;
     p.aliased = i == 5;
     p.out_of_spec = i == 4;
+    p.has_device = i < 5;
+    p.device = m[i] + 0.04;
     r.patches.push_back(p);
   }
   return r;
@@ -110,6 +113,7 @@ TEST(ReportPlot, RenderedPngShowsCurvesLimitsAndMarks) {
   ASSERT_EQ(img.size(), 500u);
   EXPECT_GT(count_near(img, {0x1f, 0x5f, 0xbf}, 70, 736), 300) << "peak curve";
   EXPECT_GT(count_near(img, {0x2a, 0x9d, 0x3a}, 70, 736), 150) << "average curve";
+  EXPECT_GT(count_near(img, {0x00, 0x83, 0x8f}, 70, 736), 150) << "device curve";
   EXPECT_GT(count_near(img, {0xe0, 0x80, 0x00}, 70, 736), 150) << "limit curves";
   EXPECT_GT(count_near(img, {0x8e, 0x24, 0xaa}, 70, 736), 20) << "aliasing mark";
   EXPECT_GT(count_near(img, {0xdd, 0x00, 0x00}, 70, 736), 40) << "failing patch ring";
@@ -124,7 +128,8 @@ TEST(ReportPlot, RenderedPngShowsCurvesLimitsAndMarks) {
 // The legend lies inside the axes and lists only what the plot shows.
 TEST(ReportPlot, LegendListsOnlyWhatOccurs) {
   Report clean = sample_report();
-  for (PatchResult& p : clean.patches) p.aliased = p.out_of_spec = p.has_average = false;
+  for (PatchResult& p : clean.patches)
+    p.aliased = p.out_of_spec = p.has_average = p.has_device = false;
   Report camera = clean;
   camera.has_resolution = false;
   camera.ppi_horz = camera.ppi_vert = 0;
@@ -136,13 +141,14 @@ TEST(ReportPlot, LegendListsOnlyWhatOccurs) {
     int legend_rows;
     std::vector<const char*> present, absent;
   } cases[] = {
-      {"everything", sample_report(), true, 7,
-       {"peak MTF", "average MTF", "PIV 500 ppi lower limit", "PIV 500 ppi upper limit",
+      {"everything", sample_report(), true, 8,
+       {"peak MTF", "average MTF", "device MTF (sine fit, not certified)", "PIV 500 ppi lower limit",
+        "PIV 500 ppi upper limit",
         "outside the limits", "aliasing detected", "Nyquist frequency", "Nyquist 9.84 cy/mm"},
        {}},
       {"clean, no spec", clean, false, 2,
        {"peak MTF", "Nyquist frequency"},
-       {"average MTF", "limit", "outside the limits", "aliasing detected", "spec-low"}},
+       {"average MTF", "device", "limit", "outside the limits", "aliasing detected", "spec-low"}},
       {"camera without resolution", camera, false, 1, {"peak MTF", "Image-plane frequency"}, {"Nyquist"}},
   };
   for (const Case& c : cases) {

@@ -97,6 +97,10 @@ ScanOutcome collect_scan(const ScanJob& job, int wait_status) {
     out.error = "the report's sine table and the run's patch table differ in length";
     return out;
   }
+  for (size_t i = 0; i < out.report.patches.size(); i++) {
+    out.report.patches[i].has_device = out.record.patches[i].device;
+    out.report.patches[i].device = out.record.patches[i].device_mtf;
+  }
   out.measured = true;
   return out;
 }

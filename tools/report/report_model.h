@@ -18,6 +18,10 @@ struct PatchResult {
   double std_dev = 0;           // standard deviation of the modulation samples
   bool aliased = false;         // '*' after the values
   bool out_of_spec = false;     // named by an "outside spec** range" problem line
+  // The device's own MTF, which mtf's report does not hold: mtf-measure
+  // sets it from its sine fit, the parser never.
+  bool has_device = false;
+  double device = 0;
   int line = 0;                 // line of the report file it came from
 };
 

@@ -1,5 +1,6 @@
 // The MTF (CTF) chart: measured patches only (beyond-Nyquist rows carry no
-// value), limit curves sampled at 200 frequencies over the measured range.
+// value), limit curves sampled at 200 frequencies over the measured range,
+// and the device's own MTF where the report carries it.
 #include "report_plot.h"
 
 #include <algorithm>
@@ -13,22 +14,25 @@ const char kPeakColour[] = "#1f5fbf";
 const char kFailColour[] = "#dd0000";
 const char kAliasColour[] = "#8e24aa";
 static const char kAverageColour[] = "#2a9d3a";
+static const char kDeviceColour[] = "#00838f";
 static const char kLimitColour[] = "#e08000";
 static const char kNyquistColour[] = "#555555";
 
 void write_svg_plot(const Report& r, const LimitFunction& limits, const std::string& limits_label,
                     std::ostream& out) {
   const std::string q = r.bar_target ? "CTF" : "MTF";
-  Points peak, avg;
+  Points peak, avg, device;
   double f_min = 1e300, f_max = 0, m_max = 1.0;
   bool any_failing = false, any_aliased = false;
   for (const PatchResult& p : r.patches) {
     if (p.beyond_nyquist) continue;
     peak.push_back({p.image_frequency, p.peak});
     if (p.has_average) avg.push_back({p.image_frequency, p.average});
+    if (p.has_device) device.push_back({p.image_frequency, p.device});
     f_min = std::min(f_min, p.image_frequency);
     f_max = std::max(f_max, p.image_frequency);
-    m_max = std::max(m_max, std::max(p.peak, p.has_average ? p.average : 0.0));
+    m_max = std::max({m_max, p.peak, p.has_average ? p.average : 0.0,
+                      p.has_device ? p.device : 0.0});
     any_failing |= p.out_of_spec;
     any_aliased |= p.aliased;
   }
@@ -55,6 +59,8 @@ void write_svg_plot(const Report& r, const LimitFunction& limits, const std::str
   chart.line(low, kLimitColour, "6,4", "spec-low");
   chart.line(high, kLimitColour, "2,3", "spec-high");
   chart.line(avg, kAverageColour, "8,4", "average");
+  chart.line(device, kDeviceColour, "6,2,2,2", "device");
+  for (const auto& d : device) chart.dot(d.first, d.second, kDeviceColour, "device");
   chart.line(peak, kPeakColour, "", "peak");
   for (const PatchResult& p : r.patches) {
     if (p.beyond_nyquist) continue;
@@ -71,6 +77,9 @@ void write_svg_plot(const Report& r, const LimitFunction& limits, const std::str
   }
   if (!peak.empty()) legend.push_back({LegendEntry::kDot, kPeakColour, "", "peak " + q});
   if (!avg.empty()) legend.push_back({LegendEntry::kLine, kAverageColour, "8,4", "average " + q});
+  if (!device.empty())
+    legend.push_back(
+        {LegendEntry::kDot, kDeviceColour, "6,2,2,2", "device MTF (sine fit, not certified)"});
   if (!low.empty()) {
     legend.push_back({LegendEntry::kLine, kLimitColour, "6,4", limits_label + " lower limit"});
     legend.push_back({LegendEntry::kLine, kLimitColour, "2,3", limits_label + " upper limit"});

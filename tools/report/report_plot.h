@@ -1,5 +1,5 @@
-// SVG plot of a report: peak (and average) MTF or CTF against image
-// frequency, with the limit curves of an applied specification, the patches
+// SVG plot of a report: peak (and average, and the device's own) MTF or CTF
+// against image frequency, with the limit curves of an applied specification, the patches
 // outside them, the aliased patches and the Nyquist frequency marked.
 #pragma once
 

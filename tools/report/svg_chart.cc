@@ -182,7 +182,8 @@ void SvgChart::finish(const std::vector<LegendEntry>& legend) {
           break;
         case LegendEntry::kDot:
           out_ << "<line x1=\"" << num(x) << "\" y1=\"" << num(y) << "\" x2=\"" << num(x + 28)
-               << "\" y2=\"" << num(y) << "\" stroke=\"" << e.colour << "\" stroke-width=\"2\"/>\n"
+               << "\" y2=\"" << num(y) << "\" stroke=\"" << e.colour << "\" stroke-width=\"2\""
+               << dash_attr(e.dash) << "/>\n"
                << "<circle cx=\"" << num(x + 14) << "\" cy=\"" << num(y) << "\" r=\"3.5\" fill=\""
                << e.colour << "\"/>\n";
           break;
