@@ -55,12 +55,14 @@ class ReferenceSpline {
   std::vector<double> m_;  // second derivatives at the points
 };
 
-// A scanner whose gray flattens towards white, at the target's density steps.
-std::vector<Point> flattening_points() {
+// A scanner whose gray flattens towards white, at the target's density
+// steps; a negative image runs the other way.
+std::vector<Point> flattening_points(bool negative = false) {
   std::vector<Point> p;
   for (int i = 11; i >= 0; i--) {
     const double r = std::pow(10.0, -(0.05 + 0.17 * i));
-    p.push_back({r, 255 / (1 + std::exp(3 * (-std::log10(r) - 0.9))) / 0.937});
+    const double gray = 255 / (1 + std::exp(3 * (-std::log10(r) - 0.9))) / 0.937;
+    p.push_back({r, negative ? 255 - gray : gray});
   }
   return p;
 }
@@ -90,9 +92,7 @@ class GraySplineTest : public ::testing::Test {
 TEST_F(GraySplineTest, SolvesTheNaturalSplineThroughThePoints) {
   for (bool negative : {false, true}) {
     SCOPED_TRACE(negative ? "negative image" : "positive image");
-    std::vector<Point> points = flattening_points();
-    if (negative)
-      for (Point& p : points) p.gray = 255 - p.gray;
+    const std::vector<Point> points = flattening_points(negative);
     const ReferenceSpline reference(points);
     for (int code : {7, 8}) {
       set_curve(code, points);
@@ -161,9 +161,7 @@ TEST_F(GraySplineTest, RefusesCurvesThatAreNoSplineAndPointsItCannotInvert) {
 TEST_F(GraySplineTest, TableOfConsecutiveGraysMatchesOneAtATime) {
   for (bool negative : {false, true}) {
     SCOPED_TRACE(negative ? "negative image" : "positive image");
-    std::vector<Point> points = flattening_points();
-    if (negative)
-      for (Point& p : points) p.gray = 255 - p.gray;
+    const std::vector<Point> points = flattening_points(negative);
     set_curve(8, points);
     GraySpline spline;
     ASSERT_TRUE(spline.fit_run_curve());
