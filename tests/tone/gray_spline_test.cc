@@ -70,11 +70,12 @@ std::vector<Point> flattening_points(bool negative = false) {
 class GraySplineTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    free(rs.sort_reflectance);
+    free_run_state();
     reset_run_state();
   }
   // The points as the curve choice leaves them: sorted by gray.
   void set_curve(int code, std::vector<Point> points) {
+    free_run_state();
     reset_run_state();
     if (points.size() > 1 && points[0].gray > points.back().gray)
       std::reverse(points.begin(), points.end());
