@@ -218,7 +218,11 @@ struct Estimate {
 // leaves this unchanged to first order: a and A are uncorrelated with the
 // wave numbers (their cross terms are sums of an oscillating factor), only
 // the phase is not. The pixels' noise is taken as independent and of one
-// variance.
+// variance. The tone curve's own error is left out: between the density
+// points the curve interpolates, and its error there is a bias shared by
+// every pixel that the curve's residuals at the points do not show (the
+// unsmoothed spline has none), so a term propagated from them would not
+// cover it.
 Estimate estimate(const SineFit& fit, size_t n, int k, double m) {
   const double A = std::hypot(fit.b, fit.c);
   const double s2 = fit.rss / (double)(n - k);
