@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds mtf and its tools twice (plain, and with address and undefined-
-# behaviour sanitizers) and runs the whole test suite on both builds.
+# behaviour sanitizers) and runs the whole test suite on both builds; then
+# the tests of the threaded parts once more under the thread sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install_deps.sh
@@ -17,3 +18,11 @@ for kind in release sanitize; do
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+
+# The decoders and the sine stage run on several threads: the tests that
+# compare one thread with several run once more under the thread sanitizer,
+# which reports any data race as a failure.
+export TSAN_OPTIONS="exitcode=86${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+cmake -S . -B build-thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMTF_TSAN=ON -DMTF_WERROR=ON
+cmake --build build-thread -j "$jobs" --target mtf mtf-target base_tests image_tests e2e_tests
+ctest --test-dir build-thread --output-on-failure -j "$jobs" -R 'Thread|WorkCrew'
