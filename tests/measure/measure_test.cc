@@ -122,7 +122,7 @@ TEST(MeasureBatch, BadScansAreNamedAndTheOthersMeasured) {
   const RunResult run = run_program_in(
       dir.path(), MTF_MEASURE_BINARY,
       {"-j", "3", "--corners", corners_flag(args), "--direction", args[6], "--average", "a.tif",
-       "sub/a.tif", "damaged.tif", "nodata.tif", "notarget.tif"},
+       "sub/a.tif", "damaged.tif", "nodata.tif", "notarget.tif", "missing.tif"},
       "");
   EXPECT_EQ(run.status, 2);
 
@@ -134,7 +134,8 @@ TEST(MeasureBatch, BadScansAreNamedAndTheOthersMeasured) {
   for (const Want& w : {Want{"a", true, ""}, Want{"a-2", true, ""},
                         Want{"damaged", false, "FATAL PROBLEM IN TARGET DATA FILE"},
                         Want{"nodata", false, "cannot read the target data file nodata.txt"},
-                        Want{"notarget", false, "neither TIFF, PGM, PNG nor JPEG"}}) {
+                        Want{"notarget", false, "neither TIFF, PGM, PNG nor JPEG"},
+                        Want{"missing", false, "cannot read the scan: No such file or directory"}}) {
     SCOPED_TRACE(w.name);
     const std::string json = dir.read(std::string("mtf-results/") + w.name + ".json");
     EXPECT_EQ(json_value(json, "status"), w.measured ? "\"measured\"" : "\"error\"");
@@ -158,7 +159,10 @@ TEST(MeasureBatch, BadScansAreNamedAndTheOthersMeasured) {
     }
   }
   const std::vector<std::string> summary = lines_of(dir.read("mtf-results/summary.csv"));
-  ASSERT_EQ(summary.size(), 6u);
+  // Each line names its scan once.
+  EXPECT_NE(run.err.find("mtf-measure: missing.tif: cannot read the scan: No such file"), std::string::npos);
+  EXPECT_NE(run.err.find("mtf-measure: notarget.tif is neither"), std::string::npos) << run.err;
+  ASSERT_EQ(summary.size(), 7u);
   EXPECT_EQ(summary[0].rfind("scan,image,datafile,status,error,verdict,spec,ppi_h,ppi_v,skew_deg,curve,peak_1,", 0), 0u)
       << summary[0];
   EXPECT_EQ(summary[2].rfind("a-2,sub/a.tif,sub/a.txt,measured,,,,500,500,", 0), 0u) << summary[2];

@@ -57,7 +57,7 @@ void remove_tree(const std::string& path) {
 // Why a scan cannot be started at all, or "".
 std::string unstartable(const ScanJob& job, bool data_given) {
   if (access(job.image.c_str(), R_OK) != 0)
-    return "cannot read the scan " + job.image + ": " + strerror(errno);
+    return std::string("cannot read the scan: ") + strerror(errno);
   if (access(job.data_file.c_str(), R_OK) != 0)
     return "cannot read the target data file " + job.data_file + ": " + strerror(errno) +
            (data_given ? "" : " (give the data file with --data)");
