@@ -239,6 +239,12 @@ TEST(MeasureCameraImages, PngGivesTheTiffsReportAndBadOnesAreErrors) {
     EXPECT_EQ(json_value(json, "status"), "\"error\"");
     EXPECT_NE(json.find(bad), std::string::npos) << json;
     EXPECT_NE(run.err.find(bad), std::string::npos) << run.err;
+    // Its line names the file once.
+    const size_t at = run.err.find(bad);
+    const size_t from = run.err.rfind('\n', at) + 1;  // npos + 1 on the first line
+    const std::string line = run.err.substr(from, run.err.find('\n', at) - from);
+    const std::string file = std::string(bad).substr(0, std::string(bad).find(':'));
+    EXPECT_EQ(line.find(file), line.rfind(file)) << line;
   }
 }
 

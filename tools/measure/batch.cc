@@ -64,6 +64,18 @@ std::string unstartable(const ScanJob& job, bool data_given) {
   return "";
 }
 
+// Whether `reason` names the scan itself ("SCAN: ...", "ERROR: SCAN: ...",
+// "SCAN is ...").
+bool names_scan(const std::string& reason, const std::string& image) {
+  for (size_t at = reason.find(image); at != std::string::npos; at = reason.find(image, at + 1)) {
+    const size_t end = at + image.size();
+    if ((at == 0 || reason[at - 1] == ' ') &&
+        (end == reason.size() || reason[end] == ':' || reason[end] == ' '))
+      return true;
+  }
+  return false;
+}
+
 class Progress {
  public:
   explicit Progress(size_t total) : total_(total), tty_(isatty(2)) {}
@@ -71,11 +83,8 @@ class Progress {
     done_++;
     if (!s.measured) {
       clear();
-      // Most reasons name the scan themselves ("SCAN: ...", "SCAN is ...").
-      const std::string& image = s.job.image;
-      const bool named = s.error.compare(0, image.size(), image) == 0 &&
-                         (s.error[image.size()] == ':' || s.error[image.size()] == ' ');
-      fprintf(stderr, "mtf-measure: %s%s%s\n", named ? "" : image.c_str(), named ? "" : ": ",
+      const bool named = names_scan(s.error, s.job.image);
+      fprintf(stderr, "mtf-measure: %s%s%s\n", named ? "" : s.job.image.c_str(), named ? "" : ": ",
               s.error.c_str());
     }
     if (tty_) {
