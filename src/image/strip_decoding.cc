@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint32_t kGroupRows = 64;
 constexpr size_t kBufferBudget = size_t{8} << 20;  // all threads' row buffers together
+constexpr size_t kBytesPerCopyingThread = size_t{4} << 20;  // uncompressed image bytes
 
 // Counts the messages of one worker handle instead of printing them.
 int count_message(TIFF*, void* user_data, const char*, const char*, va_list) {
@@ -155,10 +156,12 @@ std::vector<uint32_t> every_strip(const Plan& plan) {
 std::vector<uint32_t> decode_strips(TIFF* tif, int threads, const RowSink& sink) {
   Work work{tif, plan_of(tif), sink, {}, {}, {}};
   const Plan& plan = work.plan;
-  // An uncompressed strip read in place costs one copy from the page cache:
-  // more threads only contend for the working image's page faults, and
-  // measured slower. Turning the rows into place is worth the threads.
-  if (plan.uncompressed && sink.in_place) threads = 1;
+  // An uncompressed strip costs one copy from the page cache, less than
+  // opening a handle for another thread: each thread takes a few MiB.
+  if (plan.uncompressed)
+    threads = (int)std::min<size_t>((size_t)std::max(threads, 1),
+                                    std::max<size_t>(1, (size_t)plan.rows * plan.row_bytes /
+                                                            kBytesPerCopyingThread));
   uint32_t n = std::max(1u, std::min((uint32_t)std::max(threads, 1), plan.groups));
   if (!sink.in_place) {
     const size_t group_bytes = (size_t)plan.strips_per_group * plan.rows_per_strip * plan.row_bytes;

@@ -20,8 +20,8 @@ struct RowSink {
 };
 
 // Decodes every strip of tif (opened again by its file name once per
-// thread) into sink, on up to `threads` threads: one for uncompressed
-// strips read in place, fewer when the buffers of more would pass a few MiB. libtiff's
+// thread) into sink, on up to `threads` threads: one per 4 MiB of an
+// uncompressed image, fewer when the buffers of more would pass a few MiB. libtiff's
 // messages on those handles are not shown: a strip that fails or draws one
 // is returned, with every strip that could not be decoded, in ascending
 // order, for the caller to read again through tif, which shows them. All

@@ -53,6 +53,9 @@ TEST(Threads, OneAndSeveralThreadsGiveTheSameRun) {
       {"--rotate", "180", "--compression", "deflate", "--min-is-white"},
       {"--rotate", "270", "--skew", "2", "--compression", "packbits"},
       {"--bits", "16", "--skew", "-3.5", "--noise", "0.02"},
+      // Uncompressed images of several MiB are read on several threads too.
+      {"--ppi", "900", "--bits", "16", "--noise", "0.002"},
+      {"--ppi", "900", "--bits", "16", "--rotate", "90"},
   };
   for (const std::vector<std::string>& options : targets) {
     SCOPED_TRACE(options[0] + " " + options[1] + " " + options[2]);
