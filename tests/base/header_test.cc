@@ -7,7 +7,7 @@
 
 #include "base/problems.h"
 #include "base/run_state.h"
-#include "driver/report_capture.h"
+#include "support/report_capture.h"
 
 class HeaderTest : public testing::Test {
  protected:
@@ -32,7 +32,7 @@ class HeaderTest : public testing::Test {
   }
   // The header without its date line, which is checked on its own.
   std::string header(int direction) {
-    ReportCapture capture;
+    ReportCapture capture(ReportCapture::Stdout::kCapture);
     print_header("scan.tif", "target.dat", direction);
     const std::string out = capture.finish();
     const size_t eol = out.find('\n');

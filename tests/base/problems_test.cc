@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/run_state.h"
-#include "driver/report_capture.h"
+#include "support/report_capture.h"
 
 class ProblemsTest : public testing::Test {
  protected:
@@ -16,7 +16,7 @@ class ProblemsTest : public testing::Test {
     snprintf(rs.g_spec, sizeof rs.g_spec, "%s", name);
   }
   std::string section() {
-    ReportCapture capture;
+    ReportCapture capture(ReportCapture::Stdout::kCapture);
     print_problems();
     return capture.finish();
   }

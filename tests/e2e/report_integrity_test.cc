@@ -22,6 +22,7 @@
 #include "e2e/child_run.h"
 #include "e2e/harness.h"
 #include "e2e/operator_answers.h"
+#include "support/scoped_chdir.h"
 #include "tools/generated_target.h"
 
 extern char** environ;
@@ -96,12 +97,11 @@ static pid_t start_copy(const ScratchDir& dir, int i, const std::vector<std::str
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   // The copy works in `dir`: it is started from there.
-  char here[4096];
-  EXPECT_NE(getcwd(here, sizeof here), nullptr);
-  EXPECT_EQ(chdir(dir.path().c_str()), 0);
   pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, MTF_BINARY, &files, nullptr, argv.data(), environ), 0);
-  EXPECT_EQ(chdir(here), 0);
+  {
+    ScopedChdir in_dir(dir.path());
+    EXPECT_EQ(posix_spawn(&pid, MTF_BINARY, &files, nullptr, argv.data(), environ), 0);
+  }
   posix_spawn_file_actions_destroy(&files);
   return pid;
 }

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "base/rounding.h"
-#include "run_state_support.h"
+#include "support/synthetic_run.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "support/scratch_dir.h"
 #include "image/camera_files.h"
 #include "image/test_images.h"
 

@@ -13,7 +13,8 @@
 #include <utility>
 
 #include "base/run_state.h"
-#include "e2e/harness.h"
+#include "support/scoped_chdir.h"
+#include "support/scratch_dir.h"
 #include "image/image_loading.h"
 #include "base/image_memory.h"
 #include "image/test_images.h"
@@ -97,16 +98,11 @@ class DiagnosticWriter : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_run_state();
-    char* cwd = getcwd(nullptr, 0);
-    old_cwd_ = cwd;
-    free(cwd);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
   }
   void TearDown() override {
     if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
     free_run_state();
     reset_run_state();
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
   }
   // Scan whose pixel (x, y) is 10 + 10 y + x; operator and outer corners off the image.
   void load(unsigned cols, unsigned rows, short code) {
@@ -154,7 +150,7 @@ class DiagnosticWriter : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  std::string old_cwd_;
+  ScopedChdir in_dir_{dir_.path()};
   TestScan scan_;
   uint16_t photometric_ = 0, bits_ = 0;
   uint32_t rows_per_strip_ = 0;

@@ -10,7 +10,8 @@
 #include <cstdlib>
 
 #include "base/run_state.h"
-#include "e2e/harness.h"
+#include "support/scoped_chdir.h"
+#include "support/scratch_dir.h"
 #include "base/image_memory.h"
 #include "image/scan_turn.h"
 #include "image/test_images.h"
@@ -21,17 +22,12 @@ class ImageLoading : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_run_state();
-    char* cwd = getcwd(nullptr, 0);
-    old_cwd_ = cwd;
-    free(cwd);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
   }
   void TearDown() override {
     if (tif_) TIFFClose(tif_);
     if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
     free_run_state();
     reset_run_state();
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
   }
 
   // Writes the scan in the given kind ("tiff8", "tiff16", "pgm", "raw") and
@@ -61,7 +57,7 @@ class ImageLoading : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  std::string old_cwd_;
+  ScopedChdir in_dir_{dir_.path()};
   TIFF* tif_ = nullptr;
 };
 

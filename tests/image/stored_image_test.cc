@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "e2e/harness.h"
+#include "support/scratch_dir.h"
 #include "image/test_images.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "support/scratch_dir.h"
 #include "html_index.h"
 #include "png_image.h"
 #include "report_parser.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/rounding.h"
-#include "run_state_support.h"
+#include "support/synthetic_run.h"
 
 namespace {
 

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
-#include "run_state_support.h"
+#include "support/scratch_dir.h"
+#include "support/report_capture.h"
+#include "support/scoped_chdir.h"
+#include "support/synthetic_run.h"
 #include "sine/sine_report.h"
 
 namespace {
@@ -214,19 +216,17 @@ TEST_F(SineImage, VerboseAliasingTextReachesTheReportAndLeavesNoFile) {
   make(200, 40, 10, 5, 170, 34);
   rs.g_extended = 1;
   ScratchDir dir;
-  char* cwd = getcwd(nullptr, 0);
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
   ReportCapture report;
-  compute_sines();
-  // Every sample's grays are counted in the patch's histograms.
-  ASSERT_NE(run_.patch(1).hist_high, nullptr);
-  EXPECT_GT(run_.patch(1).hist_high[192], 0);
-  EXPECT_EQ(run_.patch(1).hist_high[192], run_.patch(1).hist_low[64]);
-  print_sine_stats();
-  const bool left_behind = access("_MTF_TMP", F_OK) == 0;
-  EXPECT_EQ(chdir(cwd), 0);
-  free(cwd);
-  EXPECT_FALSE(left_behind);
+  {
+    ScopedChdir in_dir(dir.path());
+    compute_sines();
+    // Every sample's grays are counted in the patch's histograms.
+    ASSERT_NE(run_.patch(1).hist_high, nullptr);
+    EXPECT_GT(run_.patch(1).hist_high[192], 0);
+    EXPECT_EQ(run_.patch(1).hist_high[192], run_.patch(1).hist_low[64]);
+    print_sine_stats();
+    EXPECT_NE(access("_MTF_TMP", F_OK), 0) << "the temporary file is left behind";
+  }
   const std::string text = report.text();
   const size_t aliasing = text.find("\nALIASING REPORT\n");
   ASSERT_NE(aliasing, std::string::npos) << text;

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "run_state_support.h"
+#include "support/report_capture.h"
+#include "support/synthetic_run.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/run_state.h"
-#include "e2e/harness.h"
+#include "support/scratch_dir.h"
 #include "image/image_loading.h"
 #include "base/image_memory.h"
 #include "image/test_images.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "base/run_state.h"
-#include "e2e/harness.h"
+#include "support/scratch_dir.h"
 #include "image/test_images.h"
 #include "target/geometry.h"
 #include "target/synthetic_target.h"

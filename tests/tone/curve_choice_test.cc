@@ -7,7 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "run_state_support.h"
+#include "support/report_capture.h"
+#include "support/synthetic_run.h"
 #include "tone/fake_fits.h"
 #include "tone/tone_curve.h"
 

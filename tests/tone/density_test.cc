@@ -8,7 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "run_state_support.h"
+#include "support/report_capture.h"
+#include "support/synthetic_run.h"
 
 namespace {
 

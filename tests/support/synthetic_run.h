@@ -1,43 +1,16 @@
-// Test support for stages that work on the run state: a fresh state with a
-// patch table and a small synthetic working image, and a capture of what
-// the stage writes to the report file.
+// A fresh run state for stages that work on it: a patch table and a small
+// synthetic working image.
 #pragma once
 
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "base/image_memory.h"
 #include "base/run_state.h"
 
-// Captures the report file: rs.g_mtfout is an anonymous temporary file for
-// the lifetime of the object.
-class ReportCapture {
- public:
-  ReportCapture() { rs.g_mtfout = tmpfile(); }
-  ~ReportCapture() {
-    if (rs.g_mtfout) fclose(rs.g_mtfout);
-    rs.g_mtfout = nullptr;
-  }
-  ReportCapture(const ReportCapture&) = delete;
-  ReportCapture& operator=(const ReportCapture&) = delete;
-  // Everything written to the report file so far.
-  std::string text() const {
-    fflush(rs.g_mtfout);
-    const long end = ftell(rs.g_mtfout);
-    std::string s((size_t)end, '\0');
-    rewind(rs.g_mtfout);
-    const size_t got = fread(&s[0], 1, s.size(), rs.g_mtfout);
-    s.resize(got);
-    fseek(rs.g_mtfout, 0, SEEK_END);
-    return s;
-  }
-};
-
 // A fresh run state with a zero-filled patch table; the stages' allocations
 // and the table go with the run state when the object ends. Create it
-// before a ReportCapture.
+// before a ReportCapture: its reset would drop the capture's file.
 class SyntheticRun {
  public:
   explicit SyntheticRun(unsigned patches) {
