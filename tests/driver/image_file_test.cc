@@ -12,7 +12,7 @@
 
 #include "base/run_state.h"
 #include "e2e/child_run.h"
-#include "e2e/test_images.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ RunResult recognise(const ScratchDir& dir, const std::string& name, const std::s
       input);
 }
 
-std::string tiff_bytes(const ScratchDir& dir, const TiffSpec& spec) {
-  EXPECT_TRUE(write_tiff(dir.file("tmp.tif"), spec));
+std::string tiff_bytes(const ScratchDir& dir, const TestScan& scan, const TiffSpec& spec) {
+  EXPECT_TRUE(write_tiff(dir.file("tmp.tif"), scan, spec));
   return dir.read("tmp.tif");
 }
 
@@ -49,12 +49,12 @@ const char kRawPrompt[] =
 TEST(ImageFile, NamesAndContentsDecideTheKind) {
   ScratchDir dir;
   TiffSpec gray;
-  const std::string tiff = tiff_bytes(dir, gray);
+  const std::string tiff = tiff_bytes(dir, ramp_scan(8, 6), gray);
   TiffSpec deep;
   deep.bits = 16;
   deep.compression = COMPRESSION_LZW;
   deep.photometric = 0;
-  const std::string deep_tiff = tiff_bytes(dir, deep);
+  const std::string deep_tiff = tiff_bytes(dir, ramp_scan(8, 6), deep);
   struct Case {
     const char* name;
     std::string contents;
@@ -69,7 +69,7 @@ TEST(ImageFile, NamesAndContentsDecideTheKind) {
       {"scan", tiff, "", tiff8},          // no dot at all: tried as TIFF
       {"deep.tif", deep_tiff, "",
        "tiff pgm=0 hdr=0 cols=8 rows=6 bps=16 bytes=2 max=65535 photo=0"},
-      {"scan.pgm", pgm_file("P5\n# made by hand\n8 6\n255\n", 8, 6), "",
+      {"scan.pgm", pgm_file("P5\n# made by hand\n8 6\n255\n", ramp_scan(8, 6)), "",
        "fd pgm=1 hdr=26 cols=8 rows=6 bps=8 bytes=1 max=255 photo=1"},
       {"tiff.pgm", tiff, "8, 8 x 6\n",
        "fd pgm=0 hdr=8 cols=8 rows=6 bps=8 bytes=1 max=255 photo=1"},
@@ -101,7 +101,7 @@ TEST(ImageFile, PgmHeadersInEveryValidLayout) {
   for (const char* header : headers) {
     SCOPED_TRACE(header);
     ScratchDir dir;
-    dir.write("a.pgm", pgm_file(header, 640, 480));
+    dir.write("a.pgm", pgm_file(header, ramp_scan(640, 480)));
     RunResult r = recognise(dir, "a.pgm");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "fd pgm=1 hdr=" + std::to_string(strlen(header)) +
@@ -136,6 +136,7 @@ TEST(ImageFile, UnusableImagesAreRefusedOnBothOutputs) {
     const char* what;
     TiffSpec spec;
     std::string message;
+    unsigned cols = 8, rows = 6;
   };
   auto spec = [](uint16_t bits, uint16_t samples, uint16_t compression, uint16_t format,
                  uint16_t photometric = 1) {
@@ -149,10 +150,8 @@ TEST(ImageFile, UnusableImagesAreRefusedOnBothOutputs) {
   };
   TiffSpec tiled;
   tiled.tiled = true;
-  tiled.width = tiled.height = 16;
   TiffSpec untagged;  // libtiff reads it as 1 bit per sample
   untagged.bits = 0;
-  untagged.width = 120;
   std::vector<Case> cases = {
       {"1-bit", spec(1, 1, 1, 1),
        "ERROR: Cannot handle 1 BitsPerPixel TIFF format. Try 8 or 16.\n"},
@@ -167,10 +166,12 @@ TEST(ImageFile, UnusableImagesAreRefusedOnBothOutputs) {
       {"rgb", spec(8, 3, 1, 1, PHOTOMETRIC_RGB),
        "ERROR: img.tif has 3 samples per pixel; convert it to a gray image first.\n"},
       {"tiled", tiled,
-       "ERROR: img.tif is a tiled TIFF; save it without tiles (in strips) and try again.\n"},
+       "ERROR: img.tif is a tiled TIFF; save it without tiles (in strips) and try again.\n", 16,
+       16},
       {"no BitsPerSample", untagged,
        "ERROR: img.tif: its rows hold 15 bytes, but 120 pixels of 8 bits need 120; the file's "
-       "tags do not agree.\n"},
+       "tags do not agree.\n",
+       120},
   };
   if (TIFFIsCODECConfigured(COMPRESSION_JPEG))
     cases.push_back({"jpeg", spec(8, 1, COMPRESSION_JPEG, 1),
@@ -178,7 +179,7 @@ TEST(ImageFile, UnusableImagesAreRefusedOnBothOutputs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    ASSERT_TRUE(write_tiff(dir.file("img.tif"), c.spec));
+    ASSERT_TRUE(write_tiff(dir.file("img.tif"), ramp_scan(c.cols, c.rows), c.spec));
     RunResult r = recognise(dir, "img.tif");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, c.message);
@@ -226,9 +227,7 @@ TEST(ImageFile, PgmOfMoreThanEightBitsIsRefused) {
 
 TEST(ImageFile, TruncatedTiffIsNoTiffAndEndOfInputEndsTheRun) {
   ScratchDir dir;
-  TiffSpec spec;
-  spec.width = spec.height = 64;
-  const std::string tiff = tiff_bytes(dir, spec);
+  const std::string tiff = tiff_bytes(dir, ramp_scan(64, 64), TiffSpec{});
   dir.write("cut.tif", tiff.substr(0, tiff.size() / 2));
   RunResult r = recognise(dir, "cut.tif");
   EXPECT_EQ(r.status, 255);

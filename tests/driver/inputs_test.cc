@@ -10,7 +10,7 @@
 
 #include "base/run_state.h"
 #include "e2e/child_run.h"
-#include "e2e/test_images.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ const char kBarData[] =
 // A folder with an 8 x 6 TIFF "img.tif" and the two data files.
 struct Inputs {
   Inputs() {
-    EXPECT_TRUE(write_tiff(dir.file("img.tif"), TiffSpec{}));
+    EXPECT_TRUE(write_tiff(dir.file("img.tif"), ramp_scan(8, 6)));
     dir.write("sine.txt", kSineData);
     dir.write("bar.txt", kBarData);
   }

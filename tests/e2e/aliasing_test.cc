@@ -4,7 +4,6 @@
 // frequency and one beyond the sampling limit, measured in verbose mode.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,25 +15,17 @@
 
 #include "e2e/harness.h"
 #include "e2e/sine_table.h"
+#include "support/test_images.h"
 #include "tools/generated_target.h"
 
 namespace {
 
 void write_tiff8(const std::string& path, const GrayImage& im) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(tif, nullptr);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, im.width);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, im.height);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  std::vector<unsigned char> row(im.width);
-  for (int r = 0; r < im.height; r++) {
-    for (int c = 0; c < im.width; c++) row[c] = (unsigned char)im.at(c, r);
-    TIFFWriteScanline(tif, row.data(), r, 0);
-  }
-  TIFFClose(tif);
+  TestScan scan;
+  scan.cols = (unsigned)im.width;
+  scan.rows = (unsigned)im.height;
+  scan.values = im.value;
+  ASSERT_TRUE(write_tiff(path, scan));
 }
 
 // Rewrites the pixels of one patch of an upright, unskewed target: new gray

@@ -12,7 +12,7 @@
 
 #include "e2e/harness.h"
 #include "e2e/operator_answers.h"
-#include "e2e/test_images.h"
+#include "support/test_images.h"
 #include "tools/generated_target.h"
 
 namespace {
@@ -112,20 +112,20 @@ TEST(BadInput, EveryBadInputEndsWithItsMessageAndStatus) {
   rgb.photometric = 2;
   bilevel.bits = 1;
   tiled.tiled = true;
-  ASSERT_TRUE(write_tiff(sine_dir.file("gray.tif"), gray));
-  ASSERT_TRUE(write_tiff(sine_dir.file("float.tif"), fp));
-  ASSERT_TRUE(write_tiff(sine_dir.file("rgb.tif"), rgb));
-  ASSERT_TRUE(write_tiff(sine_dir.file("bilevel.tif"), bilevel));
-  ASSERT_TRUE(write_tiff(sine_dir.file("tiled.tif"), tiled));
+  ASSERT_TRUE(write_tiff(sine_dir.file("gray.tif"), ramp_scan(8, 6), gray));
+  ASSERT_TRUE(write_tiff(sine_dir.file("float.tif"), ramp_scan(8, 6), fp));
+  ASSERT_TRUE(write_tiff(sine_dir.file("rgb.tif"), ramp_scan(8, 6), rgb));
+  ASSERT_TRUE(write_tiff(sine_dir.file("bilevel.tif"), ramp_scan(8, 6), bilevel));
+  ASSERT_TRUE(write_tiff(sine_dir.file("tiled.tif"), ramp_scan(8, 6), tiled));
   sine_dir.write("nobits.tif", strip_tiff(29, 40, 8, false, std::string(29 * 40, '\x80')));
   sine_dir.write("one.tif", strip_tiff(1, 1, 8, true, "\x80"));
   sine_dir.write("zero16.tif",
                  strip_tiff(cols, rows, 16, true, std::string((size_t)cols * rows * 2, '\0')));
   sine_dir.write("short.tif", strip_tiff(cols, rows, 8, true, std::string(100 * cols, '\x80')));
-  sine_dir.write("deep.pgm", pgm_file("P5\n4 4\n65535\n", 8, 4));
+  sine_dir.write("deep.pgm", pgm_file("P5\n4 4\n65535\n", ramp_scan(8, 4)));
   sine_dir.write(
       "short.pgm",
-      pgm_file("P5\n" + std::to_string(cols) + " " + std::to_string(rows) + "\n255\n", cols, 150));
+      pgm_file("P5\n" + std::to_string(cols) + " " + std::to_string(rows) + "\n255\n", ramp_scan(cols, 150)));
   sine_dir.write("flat.raw", std::string(5000, '\0'));
 
   // Target data files.

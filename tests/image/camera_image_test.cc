@@ -15,7 +15,7 @@
 
 #include "support/scratch_dir.h"
 #include "image/camera_files.h"
-#include "image/test_images.h"
+#include "support/test_images.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "e2e/child_run.h"
 #include "image/camera_files.h"
 #include "image/image_opener.h"
-#include "image/test_images.h"
+#include "support/test_images.h"
 
 namespace {
 

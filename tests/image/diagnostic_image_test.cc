@@ -17,7 +17,7 @@
 #include "support/scratch_dir.h"
 #include "image/image_loading.h"
 #include "base/image_memory.h"
-#include "image/test_images.h"
+#include "support/test_images.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "support/scratch_dir.h"
 #include "base/image_memory.h"
 #include "image/scan_turn.h"
-#include "image/test_images.h"
+#include "support/test_images.h"
 
 namespace {
 

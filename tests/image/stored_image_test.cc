@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "support/scratch_dir.h"
-#include "image/test_images.h"
+#include "support/test_images.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "e2e/test_images.h"
 #include "report_parser.h"
+#include "support/test_images.h"
 #include "tools/generated_target.h"
 
 namespace {
@@ -117,11 +117,9 @@ TEST(MeasureFolder, LocatedScansMeasureAsMtfAtTheTrueCornersAndBadOnesAreNamed) 
   for (std::thread& t : workers) t.join();
   for (const FolderScan& s : scans) ASSERT_EQ(s.failure, "") << s.name;
 
-  TiffSpec sawtooth;  // diagonal stripes, nothing like a target
-  sawtooth.width = 1700;
-  sawtooth.height = 1200;
   blank.image = blank.name + ".tif";
-  ASSERT_TRUE(write_tiff(folder.file(blank.image), sawtooth));
+  // Diagonal stripes, nothing like a target.
+  ASSERT_TRUE(write_tiff(folder.file(blank.image), ramp_scan(1700, 1200)));
   folder.write(blank.name + ".txt", folder.read(scans[0].name + ".txt"));
   const std::string data = folder.read(damaged.name + ".txt");
   folder.write(damaged.name + ".txt", data.substr(0, data.size() / 3) + "\nnot a patch line\n");

@@ -13,7 +13,7 @@
 #include "support/scratch_dir.h"
 #include "image/image_loading.h"
 #include "base/image_memory.h"
-#include "image/test_images.h"
+#include "support/test_images.h"
 #include "target/geometry.h"
 #include "target/patch_boundaries.h"
 #include "target/synthetic_target.h"

@@ -11,7 +11,7 @@
 
 #include "base/run_state.h"
 #include "support/scratch_dir.h"
-#include "image/test_images.h"
+#include "support/test_images.h"
 #include "target/geometry.h"
 #include "target/synthetic_target.h"
 

@@ -3,7 +3,7 @@
 // of a bar target, placed in a scan by orientation code, skew and resolution.
 #pragma once
 
-#include "image/test_images.h"
+#include "support/test_images.h"
 
 // How the target lies: its outer upper-left corner in the working (upright)
 // frame, its skew there, the resolutions, and the turn that gives the scan.
