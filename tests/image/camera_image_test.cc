@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
-#include "image/camera_files.h"
+#include "support/camera_files.h"
 #include "support/test_images.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "base/run_state.h"
 #include "driver/image_file.h"
-#include "image/camera_files.h"
+#include "support/camera_files.h"
 #include "image/camera_tiff.h"
 #include "driver/run_loop.h"
 #include "image/image_opener.h"

@@ -13,7 +13,7 @@
 #include "base/run_state.h"
 #include "driver/image_file.h"
 #include "e2e/child_run.h"
-#include "image/camera_files.h"
+#include "support/camera_files.h"
 #include "image/image_opener.h"
 #include "support/test_images.h"
 

@@ -8,7 +8,7 @@
 
 #include "e2e/harness.h"
 #include "e2e/sine_table.h"
-#include "image/camera_files.h"
+#include "support/camera_files.h"
 #include "tools/generated_target.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "image/camera_files.h"
+#include "support/camera_files.h"
 #include "report_parser.h"
 #include "tools/generated_target.h"
 

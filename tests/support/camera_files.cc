@@ -1,4 +1,4 @@
-#include "image/camera_files.h"
+#include "support/camera_files.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
