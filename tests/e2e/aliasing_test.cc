@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "e2e/sine_table.h"
+#include "support/mtf_arguments.h"
+#include "support/sine_table.h"
 #include "support/test_images.h"
 #include "tools/generated_target.h"
 
@@ -86,7 +87,7 @@ TEST(AliasingRun, MarksAndReportsBothKinds) {
   data = relabel(data, "S08", "12.0");  // 1.64 pixels per cycle: not sampled
   dir.write("t.txt", data);
 
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, measure_args(g), "e\nn\n");
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "e\nn\n");
   EXPECT_EQ(r.status, 1) << r.err;
   std::map<double, SineRow> rows;
   for (const SineRow& row : sine_table(r.out)) rows[row.frequency] = row;
@@ -122,7 +123,7 @@ TEST(AliasingRun, VerboseRunLeavesNoFileBehind) {
   ScratchDir dir;
   const Generated g = generate(dir, {});
   ASSERT_EQ(g.run.status, 0) << g.run.err;
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, measure_args(g), "e\nn\n");
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "e\nn\n");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.report.find("max @ "), std::string::npos);
   for (const SineRow& row : sine_table(r.out)) EXPECT_EQ(row.mark, ' ') << row.frequency;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "e2e/operator_answers.h"
+#include "support/mtf_arguments.h"
 #include "support/test_images.h"
 #include "tools/generated_target.h"
 
@@ -85,7 +85,7 @@ TEST(BadInput, EveryBadInputEndsWithItsMessageAndStatus) {
   const Generated bar = generate(bar_dir, {"--kind", "bar", "--nonlinear", "--supersample", "1"});
   ASSERT_EQ(sine.run.status, 0) << sine.run.err;
   ASSERT_EQ(bar.run.status, 0) << bar.run.err;
-  const std::vector<std::string> sine_line = command_line(sine), bar_line = command_line(bar);
+  const std::vector<std::string> sine_line = mtf_arguments(sine.truth), bar_line = mtf_arguments(bar.truth);
   const int cols = (int)sine.truth.number("scan_size", 0),
             rows = (int)sine.truth.number("scan_size", 1);
 

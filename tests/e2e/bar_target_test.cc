@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "e2e/sine_table.h"
+#include "support/mtf_arguments.h"
+#include "support/sine_table.h"
 #include "tools/generated_target.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST(BarTargetRun, CtfMatchesTheTruthInEveryRotation) {
       if (nonlinear) options.push_back("--nonlinear");
       const Generated g = generate(dir, options);
       ASSERT_EQ(g.run.status, 0) << g.run.err;
-      const RunResult r = run_program_in(dir.path(), MTF_BINARY, measure_args(g), "\nn\n");
+      const RunResult r = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "\nn\n");
       EXPECT_EQ(r.status, 1) << r.err;
       EXPECT_NE(r.out.find("peak CTF\n"), std::string::npos) << r.out;
       EXPECT_EQ(r.out.find(kPolarityWarning), std::string::npos);
@@ -53,7 +54,7 @@ TEST(BarTargetRun, SixteenBitsWithNonlinearTable) {
   ScratchDir dir;
   const Generated g = generate(dir, {"--kind", "bar", "--bits", "16", "--nonlinear"});
   ASSERT_EQ(g.run.status, 0) << g.run.err;
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, measure_args(g), "\nn\n");
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "\nn\n");
   EXPECT_EQ(r.status, 1) << r.err;
   expect_ctf_matches_truth(g, r);
 }
@@ -75,7 +76,7 @@ TEST(BarTargetRun, SpecificationCheckUsesTheBarLimits) {
         Spec{"j", {1.00838, -0.0805399, -0.00894631, 0.00143781, -5.71711e-05}, 1.12}}) {
     SCOPED_TRACE(spec.option);
     const RunResult r =
-        run_program_in(dir.path(), MTF_BINARY, measure_args(g), std::string(spec.option) + "\nn\n");
+        run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), std::string(spec.option) + "\nn\n");
     EXPECT_EQ(r.status, 1) << r.err;
     int reported = 0;
     for (const SineRow& row : sine_table(r.out)) {
@@ -101,7 +102,7 @@ TEST(BarTargetRun, InvertedImageGetsThePolarityWarning) {
   ScratchDir dir;
   const Generated g = generate(dir, {"--kind", "bar", "--invert"});
   ASSERT_EQ(g.run.status, 0) << g.run.err;
-  const RunResult plain = run_program_in(dir.path(), MTF_BINARY, measure_args(g), "\nn\n");
+  const RunResult plain = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "\nn\n");
   EXPECT_EQ(plain.status, 1) << plain.err;
   const size_t at = plain.out.find(kPolarityWarning);
   const size_t end = plain.out.find("which program cant handle.\n", at);
@@ -111,7 +112,7 @@ TEST(BarTargetRun, InvertedImageGetsThePolarityWarning) {
   EXPECT_NE(plain.report.find(warning), std::string::npos);
   EXPECT_EQ(sine_table(plain.out).size(), g.truth.patches.size());
 
-  const RunResult reversed = run_program_in(dir.path(), MTF_BINARY, measure_args(g), "f\nn\n");
+  const RunResult reversed = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "f\nn\n");
   EXPECT_EQ(reversed.status, 1) << reversed.err;
   EXPECT_EQ(reversed.out.find(kPolarityWarning), std::string::npos);
   expect_ctf_matches_truth(g, reversed);
@@ -131,7 +132,7 @@ TEST(BarTargetRun, GrayOutsideTheNonlinearTableEndsTheRun) {
     if (!pair || gray <= 204) cut += line + "\n";
   }
   dir.write("t.txt", cut);
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, measure_args(g), "\nn\n");
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "\nn\n");
   EXPECT_EQ(r.status, 255);
   EXPECT_NE(r.err.find("Error: accessing grey value "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(", beyond nonlinear range [0.000000,204.000000] \n"), std::string::npos)

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "base/run_state.h"
-#include "e2e/operator_answers.h"
+#include "support/mtf_arguments.h"
+#include "support/sine_table.h"
 #include "target/geometry.h"
+#include "tools/generated_target.h"
 #include "tools/generated_run.h"
 
 namespace {
@@ -96,24 +98,10 @@ Expected header_corners(const std::string& report) {
   return e;
 }
 
-// Peak and average MTF of every row of the sine table.
-std::vector<std::pair<double, double>> mtf_table(const std::string& report) {
-  std::vector<std::pair<double, double>> rows;
-  size_t at = report.find("cy/mm");
-  if (at == std::string::npos) return rows;
-  std::istringstream in(report.substr(report.find('\n', at) + 1));
-  std::string line;
-  double f, eff, mod, peak, avg;
-  while (std::getline(in, line) &&
-         std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf", &f, &eff, &mod, &peak, &avg) == 5)
-    rows.push_back({peak, avg});
-  return rows;
-}
-
 // Runs mtf in streamlined mode with the given run options and corner points.
 RunResult measure(const ScratchDir& dir, const Generated& g, const std::string& options,
                   const Point corners[3]) {
-  std::vector<std::string> args = command_line(g);
+  std::vector<std::string> args = mtf_arguments(g.truth);
   for (int k = 0; k < 3; ++k) {
     args[2 + 2 * k] = std::to_string(corners[k].x);
     args[3 + 2 * k] = std::to_string(corners[k].y);
@@ -154,14 +142,15 @@ TEST(CornerRefinement, OptionBMeasuresTheSameMtfAsTheExactCorners) {
     expect_within_a_pixel(got.ur, want.ur, "upper right");
     expect_within_a_pixel(got.ll, want.ll, "lower left");
 
-    const auto want_mtf = mtf_table(reference.out);
-    const auto got_mtf = mtf_table(refined.out);
+    const std::vector<SineRow> want_mtf = sine_table(reference.out);
+    const std::vector<SineRow> got_mtf = sine_table(refined.out);
     ASSERT_EQ(got_mtf.size(), g.truth.patches.size());
     ASSERT_EQ(want_mtf.size(), got_mtf.size());
     for (size_t i = 0; i < got_mtf.size(); ++i) {
       SCOPED_TRACE("patch " + std::to_string(i + 1));
-      EXPECT_NEAR(got_mtf[i].first, want_mtf[i].first, 0.01);
-      EXPECT_NEAR(got_mtf[i].second, want_mtf[i].second, 0.01);
+      ASSERT_TRUE(want_mtf[i].has_average && got_mtf[i].has_average);
+      EXPECT_NEAR(got_mtf[i].peak, want_mtf[i].peak, 0.01);
+      EXPECT_NEAR(got_mtf[i].average, want_mtf[i].average, 0.01);
     }
   }
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "e2e/operator_answers.h"
+#include "support/mtf_arguments.h"
 #include "tools/generated_target.h"
 
 namespace {
@@ -87,7 +87,7 @@ TEST(GeometryEndToEnd, EveryWayOfScanningGivesTheSameGeometryAndMarks) {
     const Generated g = generate(dir, options);
     ASSERT_EQ(g.run.status, 0) << g.run.err;
     if (run.degrees == 0) corners = inner_corners(g.truth);
-    const RunResult r = run_program_in(dir.path(), MTF_BINARY, command_line(g), "d\nn\n");
+    const RunResult r = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "d\nn\n");
     ASSERT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("MTF direction = \t" + run.direction + "\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("Diagnostic output image:  t_box.tif"), std::string::npos);
@@ -124,7 +124,7 @@ TEST(GeometryEndToEnd, TargetReachingOutsideTheScanEndsTheRun) {
   // The scan ends 46 pixels short of the target's right edge.
   const Generated g = generate(dir, {"--scan-size", "1550,1200"});
   ASSERT_EQ(g.run.status, 0) << g.run.err;
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, command_line(g), "\nn\n");
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "\nn\n");
   EXPECT_EQ(r.status, 255) << r.err;
   const std::string quit =
       "\nQUITTING! Complete Sine Target not imaged or Wrong Orientation.\n"

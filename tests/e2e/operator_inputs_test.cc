@@ -8,6 +8,7 @@
 
 #include "e2e/harness.h"
 #include "e2e/operator_answers.h"
+#include "support/mtf_arguments.h"
 #include "tools/generated_target.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST(OperatorInputs, InteractiveSineTargetReachesTheHeader) {
 TEST(OperatorInputs, InteractiveBarTargetShowsTheUprightDescription) {
   ScratchDir dir;
   const Generated t = generate(dir, {"--kind", "bar", "--rotate", "180", "--supersample", "1"});
-  ASSERT_EQ(command_line(t).back(), "1");
+  ASSERT_EQ(mtf_arguments(t.truth).back(), "1");
   // A wrong rotation first: asked again.
   std::string answers = operator_answers(t);
   answers.insert(answers.size() - 2, "7\n");
@@ -63,7 +64,7 @@ TEST(OperatorInputs, StreamlinedPgmAndRawImages) {
   ScratchDir dir;
   const Generated pgm =
       generate(dir, {"--kind", "bar", "--format", "pgm", "--rotate", "90", "--supersample", "1"});
-  const RunResult p = run_program_in(dir.path(), MTF_BINARY, command_line(pgm), "\nn\n");
+  const RunResult p = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(pgm.truth), "\nn\n");
   EXPECT_EQ(p.status, 1) << p.err;
   expect_lines_in_order(p.out, {"Image input file name = \tt.pgm\n",
                                 "\nHdr, Cols, Rows of input image = 28, 653, 828\n",
@@ -74,7 +75,7 @@ TEST(OperatorInputs, StreamlinedPgmAndRawImages) {
   const Generated raw =
       generate(raw_dir, {"--format", "raw", "--raw-header", "64", "--supersample", "1"});
   const RunResult r =
-      run_program_in(raw_dir.path(), MTF_BINARY, command_line(raw), "\n64 1697 1185\nn\n");
+      run_program_in(raw_dir.path(), MTF_BINARY, mtf_arguments(raw.truth), "\n64 1697 1185\nn\n");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("Image file is not in TIFF or PGM format\n"), std::string::npos);
   EXPECT_NE(r.out.find("\nHdr, Cols, Rows of input image = 64, 1697, 1185\n"), std::string::npos)

@@ -22,6 +22,7 @@
 #include "e2e/child_run.h"
 #include "e2e/harness.h"
 #include "e2e/operator_answers.h"
+#include "support/mtf_arguments.h"
 #include "support/scoped_chdir.h"
 #include "tools/generated_target.h"
 
@@ -126,7 +127,7 @@ TEST(ReportIntegrity, ProgramsRunningAtOnceLeaveEveryReportWhole) {
   }
   for (const char* name : {"t.tif", "t.txt"})
     ASSERT_EQ(rename(dir.file(name).c_str(), dir.file(deep + name).c_str()), 0);
-  std::vector<std::string> args = command_line(target);
+  std::vector<std::string> args = mtf_arguments(target.truth);
   args[0] = deep + args[0];
   args[1] = deep + args[1];
   std::string input = "\n";

@@ -9,37 +9,11 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "support/mtf_arguments.h"
+#include "support/sine_table.h"
 #include "tools/generated_target.h"
 
 namespace {
-
-struct Row {
-  double f, fi, mod, peak, avg, sd;
-  bool aliased;
-};
-
-// The sine table rows of mtf's standard output, read with their print format.
-std::vector<Row> table_rows(const std::string& out) {
-  std::vector<Row> rows;
-  std::istringstream in(out);
-  std::string line;
-  bool in_table = false;
-  while (std::getline(in, line)) {
-    if (line.rfind("cy/mm       Freq.", 0) == 0) {
-      in_table = true;
-      continue;
-    }
-    if (!in_table) continue;
-    Row r{};
-    char mark = 0;
-    if (sscanf(line.c_str(), "%lf %lf %lf %lf%c %lf %*c %lf", &r.f, &r.fi, &r.mod, &r.peak, &mark,
-               &r.avg, &r.sd) != 7)
-      break;
-    r.aliased = mark == '*';
-    rows.push_back(r);
-  }
-  return rows;
-}
 
 std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
@@ -61,14 +35,11 @@ TEST(ReportRoundTrip, CsvAndJsonHoldTheReportedNumbers) {
   ScratchDir dir;
   const Generated g = generate(dir, {"--skew", "1", "--noise", "0.005"});
   ASSERT_EQ(g.run.status, 0) << g.run.err;
-  std::vector<std::string> args = {"t.tif", "t.txt"};
-  for (const char* key : {"corner_ul", "corner_ur", "corner_ll"})
-    for (size_t i = 0; i < 2; i++) args.push_back(g.truth.item.at(key).at(i));
-  args.push_back("H");
-  const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, args, "a\nn\n");
+  const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "a\nn\n");
   ASSERT_EQ(mtf.status, 1) << mtf.err;
-  const std::vector<Row> rows = table_rows(mtf.out);
+  const std::vector<SineRow> rows = sine_table(mtf.out);
   ASSERT_GE(rows.size(), 5u) << mtf.out;
+  for (const SineRow& row : rows) ASSERT_TRUE(row.has_average) << row.frequency;
   dir.write("saved_stdout.txt", mtf.out);
 
   for (const char* source : {"MTFOUT.txt", "saved_stdout.txt"}) {
@@ -83,13 +54,13 @@ TEST(ReportRoundTrip, CsvAndJsonHoldTheReportedNumbers) {
       ASSERT_EQ(csv[i].size(), 21u);
       EXPECT_EQ(csv[i][0], "t.tif");
       EXPECT_EQ(csv[i][1], "t.txt");
-      EXPECT_DOUBLE_EQ(std::stod(csv[i][13]), rows[i].f);
-      EXPECT_DOUBLE_EQ(std::stod(csv[i][14]), rows[i].fi);
-      EXPECT_DOUBLE_EQ(std::stod(csv[i][15]), rows[i].mod);
+      EXPECT_DOUBLE_EQ(std::stod(csv[i][13]), rows[i].frequency);
+      EXPECT_DOUBLE_EQ(std::stod(csv[i][14]), rows[i].image_frequency);
+      EXPECT_DOUBLE_EQ(std::stod(csv[i][15]), rows[i].modulation);
       EXPECT_DOUBLE_EQ(std::stod(csv[i][16]), rows[i].peak);
-      EXPECT_DOUBLE_EQ(std::stod(csv[i][17]), rows[i].avg);
-      EXPECT_DOUBLE_EQ(std::stod(csv[i][18]), rows[i].sd);
-      EXPECT_EQ(csv[i][19], rows[i].aliased ? "true" : "false");
+      EXPECT_DOUBLE_EQ(std::stod(csv[i][17]), rows[i].average);
+      EXPECT_DOUBLE_EQ(std::stod(csv[i][18]), rows[i].std_dev);
+      EXPECT_EQ(csv[i][19], rows[i].mark == '*' ? "true" : "false");
     }
     const std::string json = dir.read("r/t.json");
     char peak[64];

@@ -11,15 +11,10 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "support/mtf_arguments.h"
 #include "tools/generated_target.h"
 
 namespace {
-
-std::string corner(const Generated& g, const char* key, int i) {
-  char text[32];
-  snprintf(text, sizeof text, "%.3f", g.truth.number(key, i));
-  return text;
-}
 
 // The header's first line carries the time of the run, which may differ.
 std::string without_first_line(const std::string& text) {
@@ -32,16 +27,7 @@ std::string without_first_line(const std::string& text) {
 RunResult measure_on(const char* threads, const ScratchDir& dir, const Generated& g) {
   std::remove(dir.file("MTFOUT.txt").c_str());
   setenv("MTF_THREADS", threads, 1);
-  const std::vector<std::string> args = {"t.tif",
-                                         "t.txt",
-                                         corner(g, "corner_ul", 0),
-                                         corner(g, "corner_ul", 1),
-                                         corner(g, "corner_ur", 0),
-                                         corner(g, "corner_ur", 1),
-                                         corner(g, "corner_ll", 0),
-                                         corner(g, "corner_ll", 1),
-                                         g.truth.item.at("direction")[0]};
-  RunResult r = run_program_in(dir.path(), MTF_BINARY, args, "ade\nn\n");
+  RunResult r = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "ade\nn\n");
   unsetenv("MTF_THREADS");
   return r;
 }

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "e2e/sine_table.h"
+#include "support/mtf_arguments.h"
+#include "support/sine_table.h"
 #include "tools/generated_target.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST(ToneCurveRun, AutomaticChoiceMatchesTheTruthOnCurvedTones) {
     const Generated g =
         generate(dir, {"--tone", c.tone, "--bits", c.bits, "--noise", "0.003", "--skew", "1"});
     ASSERT_EQ(g.run.status, 0) << g.run.err;
-    const RunResult r = run_program_in(dir.path(), MTF_BINARY, measure_args(g), "\nn\n");
+    const RunResult r = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "\nn\n");
     ASSERT_EQ(r.status, 1) << r.err;
     EXPECT_NE(curve_line(r.out).find("(program selected)"), std::string::npos) << r.out;
     const std::vector<SineRow> rows = sine_table(r.out);
@@ -60,7 +61,7 @@ TEST(ToneCurveRun, EveryChosenCurveRunsThrough) {
   for (const auto& c : curves) {
     SCOPED_TRACE(c.code);
     const RunResult r =
-        run_program_in(dir.path(), MTF_BINARY, measure_args(g), std::string("c\n") + c.code + "\nn\n");
+        run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), std::string("c\n") + c.code + "\nn\n");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(curve_line(r.out), std::string("ImgGray-to-TgtReflect curve used: ") + c.label);
     const std::vector<SineRow> rows = sine_table(r.out);
@@ -73,7 +74,7 @@ TEST(ToneCurveRun, PrinterAssessmentDefaultsToTheSCurve) {
   ScratchDir dir;
   const Generated g = generate(dir, {"--printer", "600"});
   ASSERT_EQ(g.run.status, 0) << g.run.err;
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, measure_args(g), "p\n600\nn\n");
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "p\n600\nn\n");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(curve_line(r.out), "ImgGray-to-TgtReflect curve used: S-curve Fit (printer default)");
   // The digital target is noise-free: every density patch has spread 0, and

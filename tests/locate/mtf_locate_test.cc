@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "e2e/harness.h"
-#include "e2e/sine_table.h"
 #include "support/camera_files.h"
+#include "support/sine_table.h"
 #include "tools/generated_target.h"
 
 namespace {

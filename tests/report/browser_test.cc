@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "support/mtf_arguments.h"
 #include "html_page.h"
 #include "report_plot.h"
 #include "tools/generated_target.h"
@@ -106,11 +107,8 @@ TEST(ReportPageInBrowser, SampleAndFailingTargetRenderWithCurveAndVerdict) {
     ScratchDir dir;
     const Generated g = generate(dir, c.generator);
     ASSERT_EQ(g.run.status, 0) << g.run.err;
-    std::vector<std::string> args = {"t.tif", "t.txt"};
-    for (const char* key : {"corner_ul", "corner_ur", "corner_ll"})
-      for (size_t i = 0; i < 2; i++) args.push_back(g.truth.item.at(key).at(i));
-    args.push_back("H");
-    const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, args, std::string(c.options) + "\nn\n");
+    const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth),
+                                         std::string(c.options) + "\nn\n");
     ASSERT_EQ(mtf.status, 1) << mtf.err;
     const RunResult conv = run_program_in(dir.path(), MTF_REPORT_BINARY, {"--html", "--out", "pages"}, "");
     ASSERT_EQ(conv.status, 0) << conv.err;

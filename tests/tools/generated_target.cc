@@ -2,7 +2,6 @@
 
 #include <tiffio.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -40,31 +39,6 @@ GrayImage read_tiff(const std::string& path) {
   img.compression = compression;
   img.value = std::move(values);
   return img;
-}
-
-double GroundTruth::number(const std::string& key, size_t i) const {
-  auto it = item.find(key);
-  if (it == item.end() || it->second.size() <= i) return NAN;
-  return std::atof(it->second[i].c_str());
-}
-
-static GroundTruth parse_truth(const std::string& text) {
-  GroundTruth t;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    std::string key, w;
-    words >> key;
-    std::vector<std::string> values;
-    while (words >> w) values.push_back(w);
-    if (key == "patch")
-      t.patches.push_back(values);
-    else
-      t.item[key] = values;
-  }
-  return t;
 }
 
 // Data lines the way the reader takes them: lines starting with '#', CR or
@@ -108,7 +82,7 @@ Generated generate(const ScratchDir& dir, std::vector<std::string> options) {
   // A 1000 ppi target takes over a minute to render in the sanitizer build
   // on a busy machine; only a generator that hangs should be stopped.
   g.run = run_program_in(dir.path(), MTF_TARGET_BINARY, options, "", 600);
-  g.truth = parse_truth(dir.read("t_truth.txt"));
+  g.truth = read_ground_truth(dir.read("t_truth.txt"));
   g.data = parse_data(dir.read("t.txt"));
   auto it = g.truth.item.find("image");
   if (it != g.truth.item.end() && !it->second.empty()) g.image_path = dir.file(it->second[0]);

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "e2e/harness.h"
+#include "support/ground_truth.h"
 
 struct GrayImage {
   int width = 0, height = 0, bits = 0;
@@ -19,13 +19,6 @@ struct GrayImage {
 
 // Reads a TIFF with libtiff; empty image (width 0) when it cannot.
 GrayImage read_tiff(const std::string& path);
-
-// key -> values of the ground-truth file; "patch" lines go to `patches`.
-struct GroundTruth {
-  std::map<std::string, std::vector<std::string>> item;
-  std::vector<std::vector<std::string>> patches;
-  double number(const std::string& key, size_t i = 0) const;
-};
 
 // One record of a target data file as the reader will see it.
 struct DataPatch {
