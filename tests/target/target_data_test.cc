@@ -12,6 +12,7 @@
 
 #include "base/run_state.h"
 #include "e2e/child_run.h"
+#include "support/report_capture.h"
 
 namespace {
 
@@ -46,7 +47,6 @@ class TargetDataTest : public ::testing::Test {
   void SetUp() override { reset_run_state(); }
   void TearDown() override {
     free_run_state();
-    if (rs.g_mtfout) fclose(rs.g_mtfout);
     reset_run_state();
   }
 
@@ -183,7 +183,7 @@ std::string reversed_run_target(bool mirrored) {
 }
 
 TEST_F(TargetDataTest, ReversedDensityRunsAreReordered) {
-  rs.g_mtfout = tmpfile();
+  ReportCapture report;
   read(reversed_run_target(false));
   EXPECT_EQ(rs.density_order_correction, 1);
   const double want[14] = {0.7, 0.6, 0.5, 0.4, 0.3, 0.05, 0.2, 1.5, 1.9, 1.2, 1.1, 1.0, 0.9, 0.8};
@@ -194,11 +194,8 @@ TEST_F(TargetDataTest, ReversedDensityRunsAreReordered) {
   }
   EXPECT_EQ(white_, 5u);
   EXPECT_EQ(black_, 8u);
-  rewind(rs.g_mtfout);
-  char text[128] = {0};
-  EXPECT_EQ(fread(text, 1, sizeof text - 1, rs.g_mtfout), 76u);
-  EXPECT_STREQ(text,
-               "\nNOTE - Density patches are not in expected order: Automatically reordered.\n");
+  EXPECT_EQ(report.text(),
+            "\nNOTE - Density patches are not in expected order: Automatically reordered.\n");
 }
 
 TEST_F(TargetDataTest, DensitiesStayWhenTheTurnTestFails) {
@@ -250,8 +247,9 @@ TEST_F(TargetDataTest, BarTargetReadsItsNonlinearTable) {
 struct FatalCase {
   const char* what;
   std::string file;
-  std::string out;  // standard output
-  std::string err;  // standard error
+  std::string out;     // standard output
+  std::string err;     // standard error
+  std::string report = "";  // the report file
 };
 
 const std::string kFormat =
@@ -269,6 +267,9 @@ const std::string kCorners =
 const std::string kShort = "Short target data file!!\n";
 const std::string kModulation =
     "ERROR: target modulation in datafile is outside allowed range [0,1]\n";
+const std::string kSameDensity =
+    "\n\nSTOP - all density patches in TgtDataFile have same density value\n"
+    "\tTgtDataFile = target.txt\n\n";
 
 std::vector<FatalCase> fatal_cases() {
   const std::string head = "SN\n2\n60\n40\n";
@@ -305,9 +306,15 @@ std::vector<FatalCase> fatal_cases() {
        head + block("c1", "c", 0, 0, 1, 1, "0.1\n") + block("c2", "c", 1, 0, 1, 1, "0.2\n"),
        kCorners, ""},
       {"modulation above 1", "SN\n3\n60\n40\n" + good + sine("s", 15, 5, 1.0001, 1), kModulation,
-       ""},
+       "", kModulation},
       {"negative modulation", "SN\n3\n60\n40\n" + good + sine("s", 15, 5, -0.1, 1), kModulation,
-       ""},
+       "", kModulation},
+      {"equal densities",
+       "SN\n3\n60\n40\n" + density("a", 0, 0, 0.5) + density("b", 50, 30, 0.5) +
+           sine("s", 15, 5, 0.5, 1),
+       kSameDensity, "", kSameDensity},
+      {"no density patch", "SN\n1\n60\n40\n" + sine("s", 15, 5, 0.5, 1), kSameDensity, "",
+       kSameDensity},
       {"nonlinear table without two numbers", head + bar("b", 0, 1) + bar("c", 9, 2) + "0.5 x\n",
        kFormat, ""},
   };
@@ -327,32 +334,7 @@ TEST(TargetDataFatal, EachBadFileGetsItsMessageAndStatus) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
-    // Only the modulation error reaches the report file.
-    EXPECT_EQ(r.report, c.out == kModulation ? kModulation : "");
-  }
-}
-
-TEST(TargetDataFatal, EqualDensitiesStopTheRun) {
-  const std::string stop =
-      "\n\nSTOP - all density patches in TgtDataFile have same density value\n"
-      "\tTgtDataFile = target.txt\n\n";
-  const std::string files[] = {
-      "SN\n3\n60\n40\n" + density("a", 0, 0, 0.5) + density("b", 50, 30, 0.5) +
-          sine("s", 15, 5, 0.5, 1),
-      "SN\n1\n60\n40\n" + sine("s", 15, 5, 0.5, 1),  // no density patch at all
-  };
-  for (const std::string& file : files) {
-    ScratchDir dir;
-    dir.write("target.txt", file);
-    RunResult r = run_in_child(dir, [] {
-      reset_run_state();
-      rs.g_mtfout = fopen("MTFOUT.txt", "w");
-      unsigned white, black, lowfreq;
-      get_target_data("target.txt", &white, &black, &lowfreq);
-    });
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, stop);
-    EXPECT_EQ(r.report, stop);
+    EXPECT_EQ(r.report, c.report);
   }
 }
 
