@@ -9,20 +9,18 @@
 
 #include <cstdlib>
 
+#include "base/image_memory.h"
 #include "base/run_state.h"
+#include "image/scan_turn.h"
 #include "support/scoped_chdir.h"
 #include "support/scratch_dir.h"
-#include "base/image_memory.h"
-#include "image/scan_turn.h"
 #include "support/test_images.h"
 
 namespace {
 
 class ImageLoading : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_run_state();
-  }
+  void SetUp() override { reset_run_state(); }
   void TearDown() override {
     if (tif_) TIFFClose(tif_);
     if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
@@ -302,20 +300,27 @@ TEST_F(ImageLoading, RawRowReaderRefusesWhatItCannotDeliver) {
 
 using ImageLoadingDeathTest = ImageLoading;
 
-TEST_F(ImageLoadingDeathTest, HeaderPastTheEndIsABadRowZero) {
+TEST_F(ImageLoadingDeathTest, RawFileShorterThanItsRowsFailsAtTheFirstMissingRow) {
+  // The file holds two rows of three pixels and no header.
+  struct Case {
+    const char* what;
+    unsigned rows, header;
+    short code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"header past the end", 2, 100, 3, "\nBad data read on imageline 0\n\n"},
+      {"a third row stated", 3, 0, 0, "\nBad data read on imageline 2\n\n"},
+  };
   write_test_raw(dir_.file("scan.raw"), scan_of(3, 2, {1, 2, 3, 4, 5, 6}), 0);
-  open_test_raw(dir_.file("scan.raw"), 3, 2, 100);
-  set_whole_scan_window();
-  EXPECT_EXIT(read_in_image(nullptr, 3, "scan.raw"), ::testing::ExitedWithCode(255),
-              "\nBad data read on imageline 0\n\n");
-}
-
-TEST_F(ImageLoadingDeathTest, FileShorterThanItsRowsFailsAtTheFirstMissingRow) {
-  write_test_raw(dir_.file("scan.raw"), scan_of(3, 2, {1, 2, 3, 4, 5, 6}), 0);
-  open_test_raw(dir_.file("scan.raw"), 3, 3, 0);
-  set_whole_scan_window();
-  EXPECT_EXIT(read_in_image(nullptr, 0, "scan.raw"), ::testing::ExitedWithCode(255),
-              "\nBad data read on imageline 2\n\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_test_raw(dir_.file("scan.raw"), 3, c.rows, c.header);
+    set_whole_scan_window();
+    EXPECT_EXIT(read_in_image(nullptr, c.code, "scan.raw"), ::testing::ExitedWithCode(255),
+                c.message);
+    close_scan();
+  }
 }
 
 TEST_F(ImageLoadingDeathTest, TiffStripShorterThanItsRowsFailsAtItsFirstMissingRow) {
