@@ -244,34 +244,35 @@ TEST(RunFrame, OptionErrorsEndBeforeAnyReport) {
   }
 }
 
-TEST(RunFrame, HelpOptionPrintsNoticesAndTheRunGoesOn) {
-  ScratchDir dir;
-  write_inputs(dir.path());
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, run_input("r\n", "n\n"));
-  EXPECT_EQ(r.status, 1);
-  const size_t notice = r.err.find("DATA RIGHTS NOTICE");
-  const size_t help = r.err.find("*************** HELP ***************\n");
-  const size_t question = r.err.find("Process another image [y/n]?");
-  ASSERT_NE(notice, std::string::npos);
-  ASSERT_NE(help, std::string::npos);
-  ASSERT_NE(question, std::string::npos);
-  EXPECT_LT(notice, help);
-  EXPECT_LT(help, question);
-  EXPECT_NE(r.report.find("End of Report for"), std::string::npos);
-}
-
-TEST(RunFrame, NoticesPrintedBeforeALaterOptionFails) {
-  ScratchDir dir;
-  const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "rpg\n");
-  EXPECT_EQ(r.status, 1);
-  const size_t notice = r.err.find("DATA RIGHTS NOTICE");
-  const size_t help = r.err.find("*************** HELP ***************\n");
-  const size_t error = r.err.find("ERROR: Options 'p' and 'g' are incompatible");
-  ASSERT_NE(notice, std::string::npos);
-  ASSERT_NE(help, std::string::npos);
-  ASSERT_NE(error, std::string::npos);
-  EXPECT_LT(notice, help);
-  EXPECT_LT(help, error);
+// Option r prints the notices, then the help, then the run goes on with
+// what follows: the run itself, or a later option's failure.
+TEST(RunFrame, HelpOptionPrintsNoticesBeforeWhatFollows) {
+  struct Case {
+    const char* what;
+    std::string input;
+    const char* then;  // what standard error shows after the help
+    bool reports;      // the run reaches its report
+  };
+  const Case cases[] = {
+      {"the run goes on", run_input("r\n", "n\n"), "Process another image [y/n]?", true},
+      {"a later option fails", "rpg\n", "ERROR: Options 'p' and 'g' are incompatible", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    if (c.reports) write_inputs(dir.path());
+    const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, c.input);
+    EXPECT_EQ(r.status, 1);
+    const size_t notice = r.err.find("DATA RIGHTS NOTICE");
+    const size_t help = r.err.find("*************** HELP ***************\n");
+    const size_t then = r.err.find(c.then);
+    ASSERT_NE(notice, std::string::npos);
+    ASSERT_NE(help, std::string::npos);
+    ASSERT_NE(then, std::string::npos);
+    EXPECT_LT(notice, help);
+    EXPECT_LT(help, then);
+    EXPECT_EQ(r.report.find("End of Report for") != std::string::npos, c.reports);
+  }
 }
 
 TEST(RunFrame, OverlongFileNameArgumentIsRefused) {
