@@ -7,13 +7,13 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "base/run_state.h"
+#include "support/scratch_dir.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -31,6 +31,11 @@ struct Scan {
   }
 };
 
+// The three points the operator entered, or the corners they refine to.
+struct Points {
+  float xul, yul, xur, yur, xll, yll;
+};
+
 // Sets up the run state as the inputs stage leaves it for an open scan file
 // at 500 ppi with corner patches 0.2 inch square (windows of 30 pixels).
 class CornerRefine : public ::testing::Test {
@@ -44,76 +49,53 @@ class CornerRefine : public ::testing::Test {
     rs.g_ppi_horz = rs.g_ppi_vert = 500;
     rs.g_patch_width = rs.g_patch_height = 0.2;
     rs.g_photometric = 1;
-    path_ = (std::filesystem::temp_directory_path() /
-             ("corner_refine_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                .string();
   }
   void finish() {
     if (tif_) TIFFClose(tif_);
     tif_ = nullptr;
     if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
     rs.g_scan_image_file_id = 0;
-    std::remove(path_.c_str());
   }
 
+  // Writes the scan as an 8-bit PGM or a 16-bit TIFF and opens it as the
+  // inputs stage does.
   void open_scan(const Scan& s, int bits) {
     rs.g_scan_cols = s.cols;
     rs.g_scan_rows = s.rows;
     rs.g_bps = (unsigned short)bits;
     rs.g_bytes_per_pixel = bits / 8;
     rs.g_max_pixel_value = (1 << bits) - 1;
-    if (bits == 8)
-      open_pgm(s);
-    else
-      open_tiff16(s);
+    TestScan scan;
+    scan.cols = (unsigned)s.cols;
+    scan.rows = (unsigned)s.rows;
+    for (int value : s.v) scan.values.push_back((uint16_t)(bits == 8 ? value : value * 257));
+    if (bits == 8) {
+      const std::string path = dir_.file("scan.pgm");
+      rs.g_pgm = 1;
+      rs.g_scan_header = write_test_pgm(path, scan);
+      rs.g_scan_image_file_id = open(path.c_str(), O_RDONLY);
+      ASSERT_GT(rs.g_scan_image_file_id, 0);
+    } else {
+      const std::string path = dir_.file("scan.tif");
+      write_test_tiff(path, scan, 16, PHOTOMETRIC_MINISBLACK);
+      tif_ = TIFFOpen(path.c_str(), "r");
+      ASSERT_NE(tif_, nullptr);
+    }
   }
 
-  void set_points(float xul, float yul, float xur, float yur, float xll, float yll) {
-    rs.g_input_test_pattern_xul = xul;
-    rs.g_input_test_pattern_yul = yul;
-    rs.g_input_test_pattern_xur = xur;
-    rs.g_input_test_pattern_yur = yur;
-    rs.g_input_test_pattern_xll = xll;
-    rs.g_input_test_pattern_yll = yll;
+  void set_points(const Points& p) {
+    rs.g_input_test_pattern_xul = p.xul;
+    rs.g_input_test_pattern_yul = p.yul;
+    rs.g_input_test_pattern_xur = p.xur;
+    rs.g_input_test_pattern_yur = p.yur;
+    rs.g_input_test_pattern_xll = p.xll;
+    rs.g_input_test_pattern_yll = p.yll;
   }
 
   void refine() { refine_corner_coords(tif_); }
 
  private:
-  void open_pgm(const Scan& s) {
-    std::string header = "P5\n" + std::to_string(s.cols) + " " + std::to_string(s.rows) + "\n255\n";
-    FILE* f = std::fopen(path_.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs(header.c_str(), f);
-    for (int value : s.v) std::fputc(value, f);
-    std::fclose(f);
-    rs.g_pgm = 1;
-    rs.g_scan_header = (unsigned)header.size();
-    rs.g_scan_image_file_id = open(path_.c_str(), O_RDONLY);
-    ASSERT_GT(rs.g_scan_image_file_id, 0);
-  }
-
-  void open_tiff16(const Scan& s) {
-    TIFF* out = TIFFOpen(path_.c_str(), "w");
-    ASSERT_NE(out, nullptr);
-    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, (uint32_t)s.cols);
-    TIFFSetField(out, TIFFTAG_IMAGELENGTH, (uint32_t)s.rows);
-    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    std::vector<uint16_t> line(s.cols);
-    for (int y = 0; y < s.rows; ++y) {
-      for (int x = 0; x < s.cols; ++x) line[x] = (uint16_t)(s.v[(size_t)y * s.cols + x] * 257);
-      ASSERT_EQ(TIFFWriteScanline(out, line.data(), (uint32_t)y, 0), 1);
-    }
-    TIFFClose(out);
-    tif_ = TIFFOpen(path_.c_str(), "r");
-    ASSERT_NE(tif_, nullptr);
-  }
-
-  std::string path_;
+  ScratchDir dir_;
   TIFF* tif_ = nullptr;
 };
 
@@ -128,54 +110,54 @@ Scan three_patch_scan() {
   return s;
 }
 
-}  // namespace
-
-TEST_F(CornerRefine, ThreeCornersFoundIn8And16BitScans) {
-  struct Entry {
-    const char* what;
-    float xul, yul, xur, yur, xll, yll;
-  };
-  // Twelve pixels toward the target's middle the window still holds seven
-  // columns and rows of each patch, thanks to its five extra pixels.
-  const Entry entries[] = {{"close to the corners", 118, 83, 162.3f, 78, 119, 112},
-                           {"twelve pixels inside", 132, 92, 148, 92, 132, 98}};
-  for (int bits : {8, 16}) {
-    for (const Entry& e : entries) {
-      SCOPED_TRACE(std::to_string(bits) + " bits, " + e.what);
-      finish();
-      start();
-      open_scan(three_patch_scan(), bits);
-      set_points(e.xul, e.yul, e.xur, e.yur, e.xll, e.yll);
-      refine();
-      EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xul, 120.5f);
-      EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yul, 80.5f);
-      // Counted from the window's right end and bottom end respectively.
-      EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xur, 159.5f);
-      EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yur, 80.5f);
-      EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xll, 120.5f);
-      EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yll, 109.5f);
-      EXPECT_EQ(rs.g_UL_auto_crnr_err + rs.g_UR_auto_crnr_err + rs.g_LL_auto_crnr_err, 0);
-    }
-  }
-}
-
-TEST_F(CornerRefine, WindowsCutByTheScanEdgeStillFindTheirCorner) {
-  // Patches touching the left, right and bottom edges closer than half a
-  // window; the 16-bit rows leave no slack past their last sample.
+// Patches touching the left, right and bottom edges closer than half a
+// window; the 16-bit rows leave no slack past their last sample.
+Scan edge_patch_scan() {
   Scan s(200, 150);
   s.fill(0, 0, 10, 80, kDark);
   s.fill(190, 0, 199, 80, kDark);
   s.fill(0, 143, 120, 149, kDark);
-  open_scan(s, 16);
-  set_points(12, 82, 192, 78, 119, 145);
-  refine();
-  EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xul, 10.5f);
-  EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yul, 80.5f);
-  EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xur, 189.5f);
-  EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yur, 80.5f);
-  EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xll, 120.5f);
-  EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yll, 142.5f);
-  EXPECT_EQ(rs.g_UL_auto_crnr_err + rs.g_UR_auto_crnr_err + rs.g_LL_auto_crnr_err, 0);
+  return s;
+}
+
+}  // namespace
+
+TEST_F(CornerRefine, ThreeCornersFoundIn8And16BitScans) {
+  struct Case {
+    const char* what;
+    Scan scan;
+    int bits;
+    Points entered, want;
+  };
+  // The upper-right corner is counted from the window's right end, the
+  // lower-left one from its bottom end.
+  const Points three = {120.5f, 80.5f, 159.5f, 80.5f, 120.5f, 109.5f};
+  // Twelve pixels toward the target's middle the window still holds seven
+  // columns and rows of each patch, thanks to its five extra pixels.
+  const Points close = {118, 83, 162.3f, 78, 119, 112}, inside = {132, 92, 148, 92, 132, 98};
+  const Case cases[] = {
+      {"8 bits, close to the corners", three_patch_scan(), 8, close, three},
+      {"8 bits, twelve pixels inside", three_patch_scan(), 8, inside, three},
+      {"16 bits, close to the corners", three_patch_scan(), 16, close, three},
+      {"16 bits, twelve pixels inside", three_patch_scan(), 16, inside, three},
+      {"16 bits, windows cut by the scan edge", edge_patch_scan(), 16,
+       {12, 82, 192, 78, 119, 145}, {10.5f, 80.5f, 189.5f, 80.5f, 120.5f, 142.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    finish();
+    start();
+    open_scan(c.scan, c.bits);
+    set_points(c.entered);
+    refine();
+    EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xul, c.want.xul);
+    EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yul, c.want.yul);
+    EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xur, c.want.xur);
+    EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yur, c.want.yur);
+    EXPECT_FLOAT_EQ(rs.g_input_test_pattern_xll, c.want.xll);
+    EXPECT_FLOAT_EQ(rs.g_input_test_pattern_yll, c.want.yll);
+    EXPECT_EQ(rs.g_UL_auto_crnr_err + rs.g_UR_auto_crnr_err + rs.g_LL_auto_crnr_err, 0);
+  }
 }
 
 TEST_F(CornerRefine, UnrefinablePointIsRoundedAndFlagged) {
@@ -194,7 +176,7 @@ TEST_F(CornerRefine, UnrefinablePointIsRoundedAndFlagged) {
       s.fill(87, 150, 199, 249, 8);
     }
     open_scan(s, 8);
-    set_points(100.4f, 200.6f, 162.3f, 78, 100.4f, 200.6f);
+    set_points({100.4f, 200.6f, 162.3f, 78, 100.4f, 200.6f});
     refine();
     EXPECT_EQ(rs.g_input_test_pattern_xul, 100.0f);
     EXPECT_EQ(rs.g_input_test_pattern_yul, 201.0f);
@@ -211,7 +193,7 @@ TEST_F(CornerRefine, UnusableWindowSizeFlagsEveryCorner) {
   // Inner corners as far apart as the target is wide give no resolution.
   open_scan(three_patch_scan(), 8);
   rs.g_ppi_horz = std::numeric_limits<double>::infinity();
-  set_points(118.2f, 83, 162.3f, 78, 119, 112);
+  set_points({118.2f, 83, 162.3f, 78, 119, 112});
   refine();
   EXPECT_EQ(rs.g_input_test_pattern_xul, 118.0f);
   EXPECT_EQ(rs.g_UL_auto_crnr_err + rs.g_UR_auto_crnr_err + rs.g_LL_auto_crnr_err, 3);
