@@ -7,8 +7,6 @@
 
 FakeFits fake_fits;
 
-void set_up_sort_reflectance_pairs() {}
-
 double scurve_fit() {
   fake_fits.scurve_calls++;
   return fake_fits.scurve_result;

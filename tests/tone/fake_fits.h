@@ -1,6 +1,7 @@
 // Stand-ins for the spline and S-curve fits, linked into the curve-choice
-// tests in place of the real ones, so that each test sets the criteria,
-// proposals and failures the choice has to handle.
+// tests instead of the real ones (which that program does not link), so
+// that each test sets the criteria, proposals and failures the choice has
+// to handle.
 #pragma once
 
 struct FakeFits {
