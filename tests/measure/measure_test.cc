@@ -11,6 +11,7 @@
 
 #include "e2e/harness.h"
 #include "support/camera_files.h"
+#include "support/mtf_arguments.h"
 #include "report_parser.h"
 #include "tools/generated_target.h"
 
@@ -18,11 +19,8 @@ namespace {
 
 // The arguments after the two file names in mtf's streamlined command.
 std::vector<std::string> corner_args(const GroundTruth& truth) {
-  std::vector<std::string> args;
-  for (const char* key : {"corner_ul", "corner_ur", "corner_ll"})
-    for (size_t i = 0; i < 2; i++) args.push_back(truth.item.at(key).at(i));
-  args.push_back(truth.item.at("direction").at(0));
-  return args;
+  const std::vector<std::string> all = mtf_arguments(truth);
+  return std::vector<std::string>(all.begin() + 2, all.end());
 }
 
 std::string corners_flag(const std::vector<std::string>& args) {
@@ -63,8 +61,6 @@ TEST(MeasureReport, IsMtfsReportForEveryOptionSet) {
     ASSERT_EQ(g.run.status, 0) << g.run.err;
     std::vector<std::string> args = corner_args(g.truth);
     for (size_t i = 0; i < 6; i++) args[i] = std::to_string(std::stod(args[i]) + c.corner_shift);
-    const auto rotation = g.truth.item.at("rotation_argument");
-    if (rotation.at(0) != "-") args.push_back(rotation.at(0));
 
     std::vector<std::string> mtf_args = {"t.tif", "t.txt"};
     mtf_args.insert(mtf_args.end(), args.begin(), args.end());
@@ -216,9 +212,7 @@ TEST(MeasureCameraImages, PngGivesTheTiffsReportAndBadOnesAreErrors) {
   cmyk.samples.assign(16 * 16 * 4, 90);
   write_test_jpeg(dir.file("cmyk.jpg"), cmyk, 90);
   const std::vector<std::string> args = corner_args(g.truth);
-  std::vector<std::string> mtf_args = {"t.tif", "t.txt"};
-  mtf_args.insert(mtf_args.end(), args.begin(), args.end());
-  const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, mtf_args, "a\nn\n");
+  const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "a\nn\n");
   ASSERT_EQ(mtf.status, 1) << mtf.err;
 
   const RunResult run = run_program_in(
