@@ -187,42 +187,37 @@ TEST(ImageFile, UnusableImagesAreRefusedOnBothOutputs) {
   }
 }
 
-TEST(ImageFile, SizesOutsideTheMeasurableRangeAreRefused) {
-  struct Case {
-    const char* contents;
-    const char* input;
-    const char* size;
-  };
-  const Case cases[] = {
-      {"P5\n0 0\n255\n", "", "0 x 0"},
-      {"P5\n40000 2\n255\n", "", "40000 x 2"},
-      {"raw bytes", "0 32768 1\n", "32768 x 1"},
-      {"raw bytes", "0 5 0\n", "5 x 0"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.size);
-    ScratchDir dir;
-    dir.write("img.pgm", c.contents);
-    RunResult r = recognise(dir, "img.pgm", c.input);
-    const std::string message = std::string("ERROR: img.pgm: an image of ") + c.size +
-                                " pixels cannot be measured; width and height must be 1 to "
-                                "32767 pixels.\n";
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, message);
-    EXPECT_EQ(r.report, message);
-  }
+// The refusal of an image whose size (columns x rows) cannot be measured.
+std::string size_refusal(const std::string& name, const std::string& size) {
+  return "ERROR: " + name + ": an image of " + size +
+         " pixels cannot be measured; width and height must be 1 to 32767 pixels.\n";
 }
 
-TEST(ImageFile, PgmOfMoreThanEightBitsIsRefused) {
-  ScratchDir dir;
-  dir.write("deep.pgm", "P5\n4 4\n65535\n" + std::string(32, '\0'));
-  RunResult r = recognise(dir, "deep.pgm");
-  const std::string message =
-      "ERROR: deep.pgm: PGM with maximum gray value 65535; only 8-bit PGM images (maximum 255) "
-      "can be measured.\n";
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.out, message);
-  EXPECT_EQ(r.report, message);
+TEST(ImageFile, PgmAndRawImagesThatCannotBeMeasuredAreRefused) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    const char* input;  // the raw image geometry, where asked
+    std::string message;
+  };
+  const Case cases[] = {
+      {"img.pgm", "P5\n0 0\n255\n", "", size_refusal("img.pgm", "0 x 0")},
+      {"img.pgm", "P5\n40000 2\n255\n", "", size_refusal("img.pgm", "40000 x 2")},
+      {"img.pgm", "raw bytes", "0 32768 1\n", size_refusal("img.pgm", "32768 x 1")},
+      {"img.pgm", "raw bytes", "0 5 0\n", size_refusal("img.pgm", "5 x 0")},
+      {"deep.pgm", "P5\n4 4\n65535\n" + std::string(32, '\0'), "",
+       "ERROR: deep.pgm: PGM with maximum gray value 65535; only 8-bit PGM images (maximum 255) "
+       "can be measured.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ScratchDir dir;
+    dir.write(c.name, c.contents);
+    RunResult r = recognise(dir, c.name, c.input);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, c.message);
+    EXPECT_EQ(r.report, c.message);
+  }
 }
 
 TEST(ImageFile, TruncatedTiffIsNoTiffAndEndOfInputEndsTheRun) {
