@@ -343,14 +343,31 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
   p.device_mtf_se = e.se;
 }
 
-// Fits the patches on up to the run's thread count: each patch reads only
-// the image and the run's geometry and writes only its own fields, so the
-// results do not depend on the threads. One task per member of the crew,
-// each with its own scratch memory, takes patches until none is left.
+// A crew member costs its start and its scratch memory: each takes at
+// least this many pixels, about half a millisecond of fitting.
+const double kPixelsPerMember = 250000;
+
+// The crew for the patches: one member per kPixelsPerMember pixels of their
+// measuring areas, at most one per patch and the run's thread count.
+size_t crew_size(const std::vector<TargetPatch*>& patches) {
+  const double per_mm2 = rs.g_ppi_horz / kMmPerInch * rs.g_ppi_vert / kMmPerInch;
+  double pixels = 0;
+  for (const TargetPatch* p : patches) {
+    const double area = (p->area_x[1] - p->area_x[0]) * (p->area_y[2] - p->area_y[0]) * per_mm2;
+    if (std::isfinite(area)) pixels += std::fabs(area);
+  }
+  const double wanted = std::fmax(1.0, std::floor(pixels / kPixelsPerMember));
+  return (size_t)std::fmin(wanted, (double)std::min(patches.size(), (size_t)thread_count()));
+}
+
+// Fits the patches on the crew: each patch reads only the image and the
+// run's geometry and writes only its own fields, so the results do not
+// depend on the threads. One task per member, each with its own scratch
+// memory, takes patches until none is left.
 void fit_patches(const std::vector<TargetPatch*>& patches, const PixelSteps& steps,
                  const std::vector<float>& reflectance) {
   if (patches.empty()) return;
-  const size_t members = std::min(patches.size(), (size_t)thread_count());
+  const size_t members = crew_size(patches);
   WorkCrew crew((int)members);
   std::atomic<size_t> next{0};
   crew.run(members, [&](size_t) {

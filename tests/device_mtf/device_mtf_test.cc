@@ -105,6 +105,27 @@ TEST(DeviceMtf, NoiseFreeTargetAt1000PpiFollowsTheDeviceValue) {
   check({{"--ppi", "1000", "--bits", "16", "--rotate", "90", "--skew", "-3"}, 0.005, 0});
 }
 
+TEST(DeviceMtf, ResultsDoNotDependOnTheThreadCount) {
+  // 1000 ppi: enough pixels for a crew of several threads.
+  ScratchDir dir;
+  const Generated g = generate(dir, {"--ppi", "1000", "--bits", "16", "--noise", "0.01"});
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  std::vector<std::vector<Fitted>> runs;
+  for (const char* threads : {"1", "7"}) {
+    setenv("MTF_THREADS", threads, 1);
+    runs.push_back(measure(dir, g));
+  }
+  unsetenv("MTF_THREADS");
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  ASSERT_FALSE(runs[0].empty());
+  for (size_t i = 0; i < runs[0].size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(runs[0][i].fit, runs[1][i].fit);
+    EXPECT_EQ(runs[0][i].mtf, runs[1][i].mtf);
+    EXPECT_EQ(runs[0][i].se, runs[1][i].se);
+  }
+}
+
 TEST(DeviceMtf, SearchAbsorbsResolutionAndSkewErrors) {
   // Three pixels on the upper-right corner of a 1500-pixel-wide target: the
   // resolution off by 0.2 % and the skew by 1 mrad, which stretch and tilt
