@@ -348,7 +348,9 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
 const double kPixelsPerMember = 250000;
 
 // The crew for the patches: one member per kPixelsPerMember pixels of their
-// measuring areas, at most one per patch and the run's thread count.
+// measuring areas, at most one per patch and the run's thread count, and
+// no more than the rounds of patches that this allows need: 18 patches on
+// 15 threads take two rounds either way, and 9 members serve them.
 size_t crew_size(const std::vector<TargetPatch*>& patches) {
   const double per_mm2 = rs.g_ppi_horz / kMmPerInch * rs.g_ppi_vert / kMmPerInch;
   double pixels = 0;
@@ -357,7 +359,10 @@ size_t crew_size(const std::vector<TargetPatch*>& patches) {
     if (std::isfinite(area)) pixels += std::fabs(area);
   }
   const double wanted = std::fmax(1.0, std::floor(pixels / kPixelsPerMember));
-  return (size_t)std::fmin(wanted, (double)std::min(patches.size(), (size_t)thread_count()));
+  const size_t n = patches.size();
+  const size_t most = (size_t)std::fmin(wanted, (double)std::min(n, (size_t)thread_count()));
+  const size_t rounds = (n + most - 1) / most;
+  return (n + rounds - 1) / rounds;
 }
 
 // Fits the patches on the crew: each patch reads only the image and the
