@@ -136,72 +136,68 @@ void area_rows(const TargetPatch& p, const PixelSteps& d, AreaRows* out) {
   if (!out->rows.empty()) out->frame.col_lo = col_lo, out->frame.col_hi = col_hi;
 }
 
-// The usable pixels of an area, as runs of consecutive pixels of one row:
-// value[at .. at + count) are the reflectances of columns col .. col +
-// count - 1. Kept from patch to patch: `value` only grows, so its memory is
-// reused and not filled again.
+// The usable pixels of an area, as runs of consecutive pixels of one row.
+// Their reflectances are looked up again for each pass instead of kept:
+// with every thread holding a patch's values, the memory traffic cost more
+// than the second lookup. Kept from patch to patch, so its memory is reused.
 struct AreaPixels {
   struct Span {
     int row, col, count;
-    size_t at;
   };
   std::vector<Span> spans;
-  std::vector<float> value;
-  size_t n = 0;       // values in use
-  long unusable = 0;  // pixels with grays beyond the usable range or the tone curve
+  std::vector<float> values;  // one row's reflectances
+  size_t n = 0;               // usable pixels
+  long unusable = 0;          // pixels with grays beyond the usable range or the tone curve
 };
 
-// Adds the usable pixels of one row. The whole row is looked up first and
-// split into runs only when a pixel is unusable, which is rare.
 template <typename Sample>
-void collect_row(const Sample* pixels, const AreaRows::Row& r, const float* reflectance,
-                 AreaPixels* out) {
-  const int width = r.c_hi - r.c_lo + 1;
-  const size_t base = out->n;
-  if (out->value.size() < base + (size_t)width) out->value.resize(base + (size_t)width);
-  float* v = out->value.data() + base;
-  pixels += r.c_lo;
-  int bad = 0;
-  for (int j = 0; j < width; j++) {
-    v[j] = reflectance[pixels[j]];
-    bad += v[j] < 0;
-  }
-  if (bad == 0) {
-    out->spans.push_back({r.row, r.c_lo, width, base});
-    out->n += (size_t)width;
-    return;
-  }
-  out->unusable += bad;
-  int kept = 0, start = 0;  // values kept, and the first column of the current run
-  for (int j = 0; j <= width; j++) {
-    if (j < width && v[j] >= 0) {
-      v[kept++] = v[j];
-      continue;
-    }
-    const int count = j - start;
-    if (count > 0) out->spans.push_back({r.row, r.c_lo + start, count, base + kept - count});
-    start = j + 1;
-  }
-  out->n += (size_t)kept;
+void look_up(const Sample* pixels, int count, const float* reflectance, float* v) {
+  for (int j = 0; j < count; j++) v[j] = reflectance[pixels[j]];
 }
 
-// The usable pixels of the area and their reflectances; `each_row` is
-// called after every row with the index of its first new span, while the
-// row's values are still in the cache.
-template <typename EachRow>
-void collect(const AreaRows& area, const std::vector<float>& reflectance, AreaPixels* out,
-             EachRow each_row) {
-  out->spans.clear();
-  out->n = 0;
-  out->unusable = 0;
+// The reflectances of `count` pixels of one row from column `col` on, in
+// the scratch row.
+const float* row_values(int row, int col, int count, const float* reflectance, AreaPixels* px) {
+  if (px->values.size() < (size_t)count) px->values.resize((size_t)count);
+  const size_t at = (size_t)row * rs.g_total_image_width + (size_t)col;
+  if (rs.g_bytes_per_pixel == 2)
+    look_up((const unsigned short*)rs.g_image_array + at, count, reflectance, px->values.data());
+  else
+    look_up((const unsigned char*)rs.g_image_array + at, count, reflectance, px->values.data());
+  return px->values.data();
+}
+
+// Finds the usable runs of every row of the area and hands each to
+// each_span(span, its reflectances). A row is looked up whole and split
+// only when a pixel is unusable, which is rare.
+template <typename EachSpan>
+void collect(const AreaRows& area, const std::vector<float>& reflectance, AreaPixels* px,
+             EachSpan each_span) {
+  px->spans.clear();
+  px->n = 0;
+  px->unusable = 0;
   for (const AreaRows::Row& r : area.rows) {
-    const size_t at = (size_t)r.row * rs.g_total_image_width;
-    const size_t first = out->spans.size();
-    if (rs.g_bytes_per_pixel == 2)
-      collect_row((const unsigned short*)rs.g_image_array + at, r, reflectance.data(), out);
-    else
-      collect_row((const unsigned char*)rs.g_image_array + at, r, reflectance.data(), out);
-    each_row(first);
+    const int width = r.c_hi - r.c_lo + 1;
+    const float* v = row_values(r.row, r.c_lo, width, reflectance.data(), px);
+    int bad = 0;
+    for (int j = 0; j < width; j++) bad += v[j] < 0;
+    px->unusable += bad;
+    // The run of `count` pixels from column c_lo + start, if it has any.
+    const auto run = [&](int start, int count) {
+      if (count <= 0) return;
+      const AreaPixels::Span s{r.row, r.c_lo + start, count};
+      px->spans.push_back(s);
+      px->n += (size_t)count;
+      each_span(s, v + start);
+    };
+    if (bad == 0) {
+      run(0, width);
+      continue;
+    }
+    int start = 0;
+    for (int j = 0; j < width; j++)
+      if (v[j] < 0) run(start, j - start), start = j + 1;
+    run(start, width - start);
   }
 }
 
@@ -295,15 +291,12 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
     return;
   }
   AreaPixels& px = scratch.pixels;
-  // The moments and the column sums at the nominal row wave number, row by row.
+  // The moments and the column sums at the nominal row wave number.
   AreaMoments moments;
   ColumnSums cols(area.frame, kr);
-  collect(area, reflectance, &px, [&](size_t first) {
-    for (size_t k = first; k < px.spans.size(); k++) {
-      const AreaPixels::Span& s = px.spans[k];
-      moments.add_span(&px.value[s.at], s.count);
-      cols.add_span(s.row, s.col, s.count, &px.value[s.at]);
-    }
+  collect(area, reflectance, &px, [&](const AreaPixels::Span& s, const float* v) {
+    moments.add_span(v, s.count);
+    cols.add_span(s.row, s.col, s.count, v);
   });
   const size_t n = px.n;
   if (n < 16) {
@@ -329,7 +322,8 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
     kc = c_range.minimum([&](double x) { return rss(cols.fit(x, moments)); }, kc);
     RowSums rows(area.frame, kc);
     for (const AreaPixels::Span& s : px.spans)
-      rows.add_span(s.row, s.col, s.count, &px.value[s.at]);
+      rows.add_span(s.row, s.col, s.count,
+                    row_values(s.row, s.col, s.count, reflectance.data(), &px));
     kr = r_range.minimum([&](double x) { return rss(rows.fit(x, moments)); }, kr);
     fit = rows.fit(kr, moments);
     if (c_range.at_end(kc) || r_range.at_end(kr) || !fit.ok || !(fit.a > 0)) {
