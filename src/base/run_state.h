@@ -38,6 +38,7 @@ struct RunState {
   char g_refine_corners;            // option b
   signed char g_user_requestcurve;  // option c: low 8 bits of the typed curve code (signed), 0 automatic
   char g_debug;                     // option d: write the diagnostic image
+  char g_diagnostic_copy;           // paint the diagnostic copy without option d, for a companion's hook; set by the run loop
   char g_extended;                  // option e: verbose output
   char g_reversepolarity;           // option f: invert the image values
   int g_digital_camera;             // option g: digital camera assessment
@@ -91,7 +92,8 @@ struct RunState {
   short g_input_width_mo;           // width minus 1
   short g_input_height_mo;          // height minus 1
   void* g_image_array;              // working image: uint8 or uint16 per pixel, row-major, upright
-  unsigned char* g_image_array_modified; // diagnostic copy (option d), 8-bit; 0, 254, 255 reserved for marks
+  unsigned char* g_image_array_modified; // diagnostic copy (option d or g_diagnostic_copy), 8-bit; 0, 254, 255 reserved for marks
+  short g_orientation;              // turn code of the loaded scan (scan_turn.h); set by read_in_image
   unsigned g_total_image_width;     // working image width, pixels
   unsigned g_total_image_height;    // working image height, pixels
   TIFF* dtif;                       // the diagnostic image being written

@@ -41,10 +41,12 @@ static const char kReportName[] = "MTFOUT.txt";
 // reset_run_state() must not clear it.
 static AfterStagesHook after_stages_hook = nullptr;
 static void* after_stages_context = nullptr;
+static bool hook_reads_diagnostic_copy = false;
 
-void set_after_stages_hook(AfterStagesHook hook, void* context) {
+void set_after_stages_hook(AfterStagesHook hook, void* context, bool reads_diagnostic_copy) {
   after_stages_hook = hook;
   after_stages_context = context;
+  hook_reads_diagnostic_copy = hook && reads_diagnostic_copy;
 }
 
 // Step 1 of a pass: the fields every run starts from.
@@ -54,6 +56,7 @@ static void reset_run() {
   rs.too_many_problems = 0;
   rs.g_UL_auto_crnr_err = rs.g_UR_auto_crnr_err = rs.g_LL_auto_crnr_err = 0;
   rs.g_compare = rs.g_compare_userset;
+  rs.g_diagnostic_copy = hook_reads_diagnostic_copy;
   if (rs.g_user_requestcurve)
     rs.g_followcurve = rs.g_user_requestcurve;
   else
@@ -238,6 +241,7 @@ static void run_once(TIFF** tif) {
     report_printf("\nNOTE: Original image polarity was reversed by user request.\n");
   print_problems();
   if (rs.g_extended) write_extended_output();
+  finish_diagnostic_copy(orientation);
   if (rs.g_debug) write_diagnostic_image(orientation);
   if (after_stages_hook) after_stages_hook(after_stages_context);
   free_run_state();

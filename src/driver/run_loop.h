@@ -15,8 +15,11 @@ typedef struct tiff TIFF;
 // stages left it, the device MTF of every sine patch included (fitted only
 // when a hook is set). A run that ends early never reaches it. The hook must
 // not write to the report. Null (no call) unless set; mtf never sets it.
+// With reads_diagnostic_copy the run paints the diagnostic copy for the hook
+// even without option d (which alone writes it to a file), rs.g_orientation
+// telling how it lies in the scan.
 using AfterStagesHook = void (*)(void* context);
-void set_after_stages_hook(AfterStagesHook hook, void* context);
+void set_after_stages_hook(AfterStagesHook hook, void* context, bool reads_diagnostic_copy = false);
 
 // The measuring stages of one image in their fixed order, on the image file
 // opened and its format read (tif null for PGM and raw), the target data

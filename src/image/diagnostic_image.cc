@@ -1,6 +1,6 @@
 // The diagnostic image: the line painter that marks measuring areas and
-// sampled rows in the diagnostic copy, and the writer that adds the outlines
-// and corners and stores the copy as a palette TIFF the way the scan lies.
+// sampled rows in the diagnostic copy, the last marks (outlines and corners),
+// and the writer that stores the copy as a palette TIFF the way the scan lies.
 #include "image/diagnostic_image.h"
 
 #include <tiffio.h>
@@ -94,13 +94,32 @@ static void paint_corner_points(short orientation) {
   paint(NINT(rs.g_test_pattern_xlr), NINT(rs.g_test_pattern_ylr), kCornerMark);
 }
 
-// Palette: gray for image content, a colour for each mark value.
+void finish_diagnostic_copy(short orientation) {
+  if (!rs.g_image_array_modified) return;
+  paint_patch_outlines();
+  paint_corner_points(orientation);
+}
+
+void diagnostic_colours(unsigned char rgb[256][3]) {
+  for (int v = 0; v < 256; v++) rgb[v][0] = rgb[v][1] = rgb[v][2] = (unsigned char)v;
+  const unsigned char area[3] = {252, 141, 98}, corner[3] = {141, 160, 203},
+                      outline[3] = {102, 194, 165};
+  for (int c = 0; c < 3; c++) {
+    rgb[kAreaMark][c] = area[c];
+    rgb[kCornerMark][c] = corner[c];
+    rgb[kOutlineMark][c] = outline[c];
+  }
+}
+
 static void set_colour_map() {
+  unsigned char rgb[256][3];
+  diagnostic_colours(rgb);
   uint16_t red[256], green[256], blue[256];
-  for (int v = 0; v < 256; v++) red[v] = green[v] = blue[v] = (uint16_t)(v << 8);
-  red[0] = 252 << 8, green[0] = 141 << 8, blue[0] = 98 << 8;
-  red[254] = 141 << 8, green[254] = 160 << 8, blue[254] = 203 << 8;
-  red[255] = 102 << 8, green[255] = 194 << 8, blue[255] = 165 << 8;
+  for (int v = 0; v < 256; v++) {
+    red[v] = (uint16_t)(rgb[v][0] << 8);
+    green[v] = (uint16_t)(rgb[v][1] << 8);
+    blue[v] = (uint16_t)(rgb[v][2] << 8);
+  }
   TIFFSetField(rs.dtif, TIFFTAG_COLORMAP, red, green, blue);
 }
 
@@ -119,9 +138,8 @@ static void set_tags() {
   set_colour_map();
 }
 
-// Scan row y of the copy: each scan pixel takes the value at the working
-// position the loader gave it.
-static unsigned char* scan_row(short orientation, unsigned y, unsigned char* buf) {
+// Each scan pixel takes the value at the working position the loader gave it.
+unsigned char* diagnostic_scan_row(short orientation, unsigned y, unsigned char* buf) {
   unsigned char* copy = rs.g_image_array_modified;
   if (orientation == 3) return copy + (size_t)y * rs.g_total_image_width;
   const long C = (long)rs.g_scan_cols - 1, R = (long)rs.g_scan_rows - 1;
@@ -143,11 +161,9 @@ void write_diagnostic_image(short orientation) {
   }
   fprintf(stderr, "\nWriting out diagnostic image (TIF): %s      ", rs.g_debug_file_name);
   fflush(stderr);
-  paint_patch_outlines();
-  paint_corner_points(orientation);
   set_tags();
   for (unsigned y = 0; y < rs.g_scan_rows; y++)
-    if (TIFFWriteScanline(rs.dtif, scan_row(orientation, y, buf), y, 0) != 1)
+    if (TIFFWriteScanline(rs.dtif, diagnostic_scan_row(orientation, y, buf), y, 0) != 1)
       fprintf(stderr, "\nBad data write on imageline %d\n\n", (int)y);
   TIFFClose(rs.dtif);
   rs.dtif = nullptr;

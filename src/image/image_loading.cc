@@ -351,7 +351,7 @@ void read_in_image(TIFF* tif, short orientation, const char* image_filename) {
     fprintf(stderr, "\nCan't allocate memory for image array\n\n");
     mtfexit(-1);
   }
-  if (rs.g_debug) {
+  if (rs.g_debug || rs.g_diagnostic_copy) {
     rs.g_image_array_modified = (unsigned char*)image_memory(rs.g_scan_rows, rs.g_scan_cols, 1);
     if (!rs.g_image_array_modified) {
       fprintf(stderr, "\n%s%s\n", "Can't allocate memory for",
@@ -365,10 +365,11 @@ void read_in_image(TIFF* tif, short orientation, const char* image_filename) {
   }
   if (rs.g_bytes_per_pixel != 1 && rs.g_bytes_per_pixel != 2) too_many_bytes_per_pixel();
 
+  rs.g_orientation = orientation;
   load_rows(tif, orientation);
   const bool turned = orientation == 0 || orientation == 2;
   rs.g_total_image_width = turned ? rs.g_scan_rows : rs.g_scan_cols;
   rs.g_total_image_height = turned ? rs.g_scan_cols : rs.g_scan_rows;
   turn_outer_corners(orientation);
-  if (rs.g_debug) fill_diagnostic_copy();
+  if (rs.g_image_array_modified) fill_diagnostic_copy();
 }

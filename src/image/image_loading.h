@@ -10,7 +10,8 @@ typedef struct tiff TIFF;
 // (image/image_sides.h), into rs.g_image_array, turned upright by the
 // orientation code (0 turn 90 cw, 1 turn 180, 2 turn 90 ccw, 3 as is), with
 // the polarity inversion applied; prepares the diagnostic copy with option d
-// (clearing rs.g_debug when the diagnostic image's name is the scan itself);
+// or rs.g_diagnostic_copy (clearing rs.g_debug when the diagnostic image's
+// name is the scan itself); sets rs.g_orientation;
 // converts the outer corners into working-image pixels. tif is null for PGM
 // and raw images; a TIFF's strips are decoded on thread_count() threads.
 // Ends the program on an unreadable row or exhausted memory.

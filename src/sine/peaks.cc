@@ -41,7 +41,7 @@ static double find_phase(const int* profile, double W, double P, double h) {
 }
 
 unsigned char* diagnostic_row(int first_col, int first_row, int W) {
-  if (rs.g_debug && rs.g_image_array_modified && image_contains(first_col, first_row) &&
+  if (rs.g_image_array_modified && image_contains(first_col, first_row) &&
       image_contains((long)first_col + W, first_row))
     return rs.g_image_array_modified + (size_t)first_row * rs.g_total_image_width + first_col;
   return nullptr;

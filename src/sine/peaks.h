@@ -21,7 +21,7 @@ struct ProfileFindings {
 };
 
 // The row of the diagnostic copy that takes the marks of a profile W wide
-// from (first_col, first_row): null without option d or where the whole row
+// from (first_col, first_row): null without the copy or where the whole row
 // segment does not lie inside the copy.
 unsigned char* diagnostic_row(int first_col, int first_row, int W);
 

@@ -62,7 +62,7 @@ struct Group {
   int rows = 0;
   long span = 0;          // last minus first column of the first row, before any cut
   int bound_col = 0;      // last column of the bound drawn on the first row
-  bool bound = false;     // option d draws the area's last bound on the first row
+  bool bound = false;     // the diagnostic copy gets the area's last bound on the first row
   bool analysed = false;  // complete, or the partial group
 };
 
@@ -85,7 +85,7 @@ static Group begin_group(int n) {
   g.first_col = rs.g_lc;
   g.span = row_width();
   g.width = g.span + 2 * kLead > kBufferSize ? kMaxProfileWidth : (int)g.span;
-  g.bound = rs.g_debug && rs.g_cr + n > rs.g_R4;
+  g.bound = rs.g_image_array_modified && rs.g_cr + n > rs.g_R4;
   g.bound_col = rs.g_rc;
   return g;
 }

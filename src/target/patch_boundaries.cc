@@ -34,7 +34,7 @@ void compute_patch_boundaries() {
       p.area_col[j] = NINT(col);
       p.area_row[j] = NINT(row);
     }
-    if (rs.g_debug) {
+    if (rs.g_image_array_modified) {
       draw_bound(p.area_col[0], p.area_row[0], p.area_col[1], p.area_row[1], 0, 0);
       draw_bound(p.area_col[1], p.area_row[1], p.area_col[3], p.area_row[3], 0, 0);
       draw_bound(p.area_col[3], p.area_row[3], p.area_col[2], p.area_row[2], 0, 0);

@@ -105,7 +105,7 @@ class DiagnosticWriter : public ::testing::Test {
     reset_run_state();
   }
   // Scan whose pixel (x, y) is 10 + 10 y + x; operator and outer corners off the image.
-  void load(unsigned cols, unsigned rows, short code) {
+  void load(unsigned cols, unsigned rows, short code, bool option_d = true) {
     scan_.cols = cols, scan_.rows = rows;
     scan_.values.clear();
     for (unsigned y = 0; y < rows; y++)
@@ -114,7 +114,8 @@ class DiagnosticWriter : public ::testing::Test {
     write_test_raw(dir_.file("scan.raw"), scan_, 0);
     open_test_raw(dir_.file("scan.raw"), cols, rows, 0);
     set_whole_scan_window();
-    rs.g_debug = 1;
+    rs.g_debug = option_d;
+    rs.g_diagnostic_copy = !option_d;
     rs.g_input_test_pattern_xul = rs.g_input_test_pattern_yul = -100;
     rs.g_input_test_pattern_xur = rs.g_input_test_pattern_yur = -100;
     rs.g_input_test_pattern_xll = rs.g_input_test_pattern_yll = -100;
@@ -175,6 +176,31 @@ TEST_F(DiagnosticWriter, ImageIsWrittenAsTheScanLiesForEveryCode) {
   }
 }
 
+// A companion's copy without option d: painted and read the way the scan
+// lies, and no file written.
+TEST_F(DiagnosticWriter, CopyForAHookWithoutOptionDIsReadAsTheScanLies) {
+  for (short code : {0, 1, 2, 3}) {
+    SCOPED_TRACE(code);
+    load(5, 3, code, false);
+    ASSERT_NE(rs.g_image_array_modified, nullptr);
+    EXPECT_EQ(rs.g_orientation, code);
+    rs.g_input_test_pattern_xul = 4, rs.g_input_test_pattern_yul = 2;  // scan (4, 2)
+    finish_diagnostic_copy(code);
+    std::vector<unsigned char> buf(5);
+    std::vector<uint16_t> got;
+    for (unsigned y = 0; y < 3; y++) {
+      const unsigned char* row = diagnostic_scan_row(code, y, buf.data());
+      got.insert(got.end(), row, row + 5);
+    }
+    std::vector<uint16_t> want = scan_.values;
+    want[2 * 5 + 4] = 0;
+    EXPECT_EQ(got, want);
+    EXPECT_NE(access("scan_box.tif", F_OK), 0);
+    free_run_state();
+    close(rs.g_scan_image_file_id), rs.g_scan_image_file_id = 0;
+  }
+}
+
 TEST_F(DiagnosticWriter, PaletteGivesMarksTheirColoursAndContentItsGray) {
   load(900, 2, 3);
   write_diagnostic_image(3);
@@ -201,6 +227,7 @@ TEST_F(DiagnosticWriter, CornerPointsAndOutlinesLandWhereTheyLieInTheScan) {
   rs.g_ppi_horz = rs.g_ppi_vert = 25.4;
   rs.g_skew_avg = 0.000001;
   rs.g_test_pattern_xul = 10, rs.g_test_pattern_yul = 20;
+  finish_diagnostic_copy(0);
   write_diagnostic_image(0);
   const TestScan got = read_back();
   // Working (c, r) lies at scan (x, y) = (r, 29 - c) under code 0.
