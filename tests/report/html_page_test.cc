@@ -3,16 +3,15 @@
 #include "html_page.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/scratch_dir.h"
 #include "html_index.h"
+#include "page_support.h"
 #include "png_image.h"
 #include "report_parser.h"
 #include "report_verdict.h"
@@ -103,19 +102,6 @@ TEST(Verdict, PassFailAndNotChecked) {
   EXPECT_EQ(verdict_of(r).state, Verdict::kPass);
 }
 
-// Decodes a PNG held in memory into RGB bytes.
-std::vector<unsigned char> decode_png(const std::string& bytes, int* w, int* h) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-  *w = image.width;
-  *h = image.height;
-  return rgb;
-}
-
 TEST(PngImage, EncodesLosslesslyAndShrinksByAreaAverage) {
   RgbImage img;
   img.width = 6;
@@ -125,10 +111,10 @@ TEST(PngImage, EncodesLosslesslyAndShrinksByAreaAverage) {
     img.rgb.push_back((unsigned char)(255 - i));
     img.rgb.push_back((unsigned char)(i % 2 ? 200 : 0));
   }
-  int w = 0, h = 0;
-  EXPECT_EQ(decode_png(encode_png(img), &w, &h), img.rgb);
-  EXPECT_EQ(w, 6);
-  EXPECT_EQ(h, 4);
+  const RgbImage back = decode_png(encode_png(img));
+  EXPECT_EQ(back.rgb, img.rgb);
+  EXPECT_EQ(back.width, 6);
+  EXPECT_EQ(back.height, 4);
 
   const RgbImage small = downscaled(img, 3);  // 2 x 2 input pixels per output pixel
   ASSERT_EQ(small.width, 3);
@@ -138,6 +124,35 @@ TEST(PngImage, EncodesLosslesslyAndShrinksByAreaAverage) {
   EXPECT_EQ(small.rgb[2], 100);
   EXPECT_EQ(downscaled(img, 10).rgb, img.rgb) << "never enlarges";
   EXPECT_EQ(encode_png(RgbImage()), "");
+}
+
+// Shrinking by uneven factors against the plain mean over each output
+// pixel's box of input pixels.
+TEST(PngImage, UnevenShrinkingIsTheMeanOfEachBox) {
+  struct Case {
+    int width, height, max_side, want_width, want_height;
+  };
+  for (const Case& c : {Case{7, 5, 3, 3, 2}, Case{1, 9, 4, 1, 4}, Case{10, 3, 4, 4, 1},
+                        Case{0, 5, 3, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    RgbImage in;
+    in.width = c.width, in.height = c.height;
+    for (int i = 0; i < c.width * c.height * 3; i++) in.rgb.push_back((unsigned char)(i * 37 % 251));
+    const RgbImage out = downscaled(in, c.max_side);
+    ASSERT_EQ(out.width, c.want_width);
+    ASSERT_EQ(out.height, c.want_height);
+    ASSERT_EQ(out.rgb.size(), (size_t)out.width * out.height * 3);
+    for (int y = 0; y < out.height; y++)
+      for (int x = 0; x < out.width; x++)
+        for (int ch = 0; ch < 3; ch++) {
+          double sum = 0;
+          int n = 0;
+          for (int v = y * c.height / out.height; v < (y + 1) * c.height / out.height; v++)
+            for (int u = x * c.width / out.width; u < (x + 1) * c.width / out.width; u++, n++)
+              sum += in.rgb[((size_t)v * c.width + u) * 3 + ch];
+          EXPECT_NEAR(out.rgb[((size_t)y * out.width + x) * 3 + ch], sum / n, 0.5) << x << "," << y;
+        }
+  }
 }
 
 const char kFailingReport[] =
@@ -177,17 +192,10 @@ size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Well-formedness by a real XML parser (xmllint, Debian package libxml2-utils).
+// Well-formedness by a real XML parser.
 void expect_well_formed(const ScratchDir& dir, const std::string& name, const std::string& text) {
   dir.write(name, text);
-  const std::string cmd = "xmllint --noout '" + dir.file(name) + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_TRUE(p);
-  std::string messages;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p)) messages += buf;
-  const int status = pclose(p);
-  EXPECT_EQ(status, 0) << "xmllint (libxml2-utils) rejects " << name << ":\n" << messages;
+  EXPECT_EQ(xml_complaints(dir.file(name)), "");
 }
 
 TEST(HtmlPage, FailingReportShowsVerdictMarksAndEveryPart) {
@@ -232,13 +240,7 @@ TEST(HtmlPage, EmbeddedPictureIsThePngItWasGiven) {
   PageExtras extras;
   extras.diagnostic_png = encode_png(img);
   const std::string page = page_of(r, extras);
-  const size_t at = page.find("base64,") + 7;
-  const std::string b64 = page.substr(at, page.find('"', at) - at);
-  ScratchDir dir;
-  dir.write("b64.txt", b64);
-  const std::string cmd = "base64 -d '" + dir.file("b64.txt") + "' > '" + dir.file("pic.png") + "'";
-  ASSERT_EQ(system(cmd.c_str()), 0);
-  EXPECT_EQ(dir.read("pic.png"), extras.diagnostic_png);
+  EXPECT_EQ(embedded_png(page), extras.diagnostic_png);
 
   extras.diagnostic_png.clear();
   extras.no_picture_why = "not held by a saved report";

@@ -4,42 +4,76 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+// Output pixel (x, y) covers input columns [x * W / w, (x + 1) * W / w) and
+// rows [y * H / h, (y + 1) * H / h): every input pixel counts exactly once.
+ShrinkingRows::ShrinkingRows(int width, int height, int max_side)
+    : in_width_(std::max(width, 0)), in_height_(std::max(height, 0)) {
+  const int side = std::max(in_width_, in_height_);
+  out_.width = in_width_, out_.height = in_height_;
+  if (side > max_side && max_side >= 1) {
+    out_.width = std::max(1, (int)((long)in_width_ * max_side / side));
+    out_.height = std::max(1, (int)((long)in_height_ * max_side / side));
+  }
+  if (in_width_ == 0 || in_height_ == 0) out_.width = out_.height = 0;
+  out_.rgb.resize((size_t)out_.width * out_.height * 3);
+  for (int x = 0; out_.width > 0 && x <= out_.width; x++)
+    column_start_.push_back((int)((long)x * in_width_ / out_.width));
+  sum_.assign((size_t)out_.width * 3, 0);
+}
+
+void ShrinkingRows::add_row(const unsigned char* rgb) {
+  if (in_row_ >= in_height_ || out_.height == 0) return;
+  for (int x = 0; x < out_.width; x++) {
+    unsigned long r = 0, g = 0, b = 0;
+    for (const unsigned char *p = rgb + (size_t)column_start_[x] * 3,
+                             *end = rgb + (size_t)column_start_[x + 1] * 3;
+         p < end; p += 3)
+      r += p[0], g += p[1], b += p[2];
+    sum_[(size_t)x * 3] += r, sum_[(size_t)x * 3 + 1] += g, sum_[(size_t)x * 3 + 2] += b;
+  }
+  in_row_++;
+  const long last = (long)(out_row_ + 1) * in_height_ / out_.height;
+  if (in_row_ < last) return;
+  const long rows = last - (long)out_row_ * in_height_ / out_.height;
+  unsigned char* row = &out_.rgb[(size_t)out_row_ * out_.width * 3];
+  for (int x = 0; x < out_.width; x++) {
+    const unsigned long n = (unsigned long)rows * (column_start_[x + 1] - column_start_[x]);
+    for (int c = 0; c < 3; c++) row[x * 3 + c] = (unsigned char)((sum_[x * 3 + c] + n / 2) / n);
+  }
+  sum_.assign(sum_.size(), 0);
+  out_row_++;
+}
 
 RgbImage downscaled(const RgbImage& in, int max_side) {
-  const int side = std::max(in.width, in.height);
-  if (side <= max_side || max_side < 1) return in;
-  RgbImage out;
-  out.width = std::max(1, (int)((long)in.width * max_side / side));
-  out.height = std::max(1, (int)((long)in.height * max_side / side));
-  out.rgb.resize((size_t)out.width * out.height * 3);
-  for (int y = 0; y < out.height; y++) {
-    const int y0 = (int)((long)y * in.height / out.height), y1 = (int)((long)(y + 1) * in.height / out.height);
-    for (int x = 0; x < out.width; x++) {
-      const int x0 = (int)((long)x * in.width / out.width), x1 = (int)((long)(x + 1) * in.width / out.width);
-      unsigned long sum[3] = {0, 0, 0};
-      for (int v = y0; v < y1; v++)
-        for (int u = x0; u < x1; u++)
-          for (int c = 0; c < 3; c++) sum[c] += in.rgb[((size_t)v * in.width + u) * 3 + c];
-      const unsigned long n = (unsigned long)(y1 - y0) * (x1 - x0);
-      for (int c = 0; c < 3; c++)
-        out.rgb[((size_t)y * out.width + x) * 3 + c] = (unsigned char)((sum[c] + n / 2) / n);
-    }
-  }
-  return out;
+  ShrinkingRows rows(in.width, in.height, max_side);
+  for (int y = 0; y < in.height; y++) rows.add_row(in.rgb.data() + (size_t)y * in.width * 3);
+  return rows.image();
 }
 
 std::string encode_png(const RgbImage& image) {
-  if (image.width < 1 || image.height < 1 || image.rgb.size() != (size_t)image.width * image.height * 3)
+  if (image.width < 1 || image.height < 1 ||
+      image.rgb.size() != (size_t)image.width * image.height * 3)
     return "";
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = image.width;
   png.height = image.height;
   png.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), 0, nullptr)) return "";
-  std::string bytes(size, '\0');
-  if (!png_image_write_to_memory(&png, &bytes[0], &size, 0, image.rgb.data(), 0, nullptr)) return "";
-  bytes.resize(size);
+  // A scan's grain barely compresses: the default effort costs several times
+  // the run's own time for a tenth of the file.
+  png.flags = PNG_IMAGE_FLAG_FAST;
+  // Written once into a growing stream: asking libpng for the size first
+  // would compress the image twice.
+  char* data = nullptr;
+  size_t size = 0;
+  FILE* stream = open_memstream(&data, &size);
+  if (!stream) return "";
+  const bool written = png_image_write_to_stdio(&png, stream, 0, image.rgb.data(), 0, nullptr);
+  const bool closed = fclose(stream) == 0;
+  std::string bytes = written && closed ? std::string(data, size) : "";
+  free(data);
   return bytes;
 }
