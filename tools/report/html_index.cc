@@ -36,14 +36,16 @@ void write_html_index(const std::string& title, const std::vector<IndexEntry>& e
                                  ? xml_escape(e.image)
                                  : "<a href=\"" + xml_escape(e.page) + "\">" + xml_escape(e.image) + "</a>";
     if (!e.report) {
-      out << "<tr><td class=\"text\">" << name << "</td><td class=\"text fail\" colspan=\"5\">not measured: "
+      out << "<tr><td class=\"text\">" << name << "</td><td class=\"text error\" colspan=\"5\">not measured: "
           << xml_escape(e.failure) << "</td></tr>\n";
       continue;
     }
     const Report& r = *e.report;
     const Banner b = verdict_banner(r);
     const KeyFigures k = key_figures(r);
-    const char* cell = b.css_class == "fail" ? "text fail" : b.css_class == "pass" ? "text pass" : "text";
+    const char* cell = b.css_class == "fail"   ? "text verdict fail"
+                       : b.css_class == "pass" ? "text verdict pass"
+                                               : "text verdict";
     char top[64] = "";
     if (k.has_top) snprintf(top, sizeof top, "%.3f at %.2f", k.top_value, k.top_frequency);
     out << "<tr><td class=\"text\">" << name << "</td><td class=\"" << cell << "\">"

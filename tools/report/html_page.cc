@@ -15,6 +15,9 @@
 
 const char kBannerPassColour[] = "#1b7f3b";
 const char kBannerFailColour[] = "#b71c1c";
+const char kFailCellColour[] = "#ffdddd";
+const char kPassCellColour[] = "#e1f2e4";
+const char kErrorCellColour[] = "#fff0c4";
 
 std::string page_style() {
   return std::string(
@@ -27,7 +30,9 @@ std::string page_style() {
     "table{border-collapse:collapse;font-size:13px;margin:4px 0}\n"
     "th,td{border:1px solid #bbb;padding:2px 6px;text-align:right}th{background:#eee}\n"
     "td.text,th.text{text-align:left}\n"
-    "td.fail{background:#fdd;color:#8b0000;font-weight:bold}td.pass{color:#1b5e20}\n"
+    "td.fail{background:" + kFailCellColour + ";color:#8b0000;font-weight:bold}td.pass{color:#1b5e20}\n"
+    "td.verdict.pass{background:" + kPassCellColour + "}td.error{background:" + kErrorCellColour +
+         ";color:#5d4300}\n"
     "dl.facts{display:grid;grid-template-columns:max-content auto;gap:1px 12px;font-size:13px;margin:0}\n"
     "dl.facts dt{font-weight:bold}dl.facts dd{margin:0}\n"
     "svg{width:100%;height:auto;max-width:760px;display:block}\n"
@@ -37,7 +42,7 @@ std::string page_style() {
     "section{break-inside:avoid}\n"
     "@page{size:A4;margin:12mm}\n"
     "@media print{body{padding:0;max-width:none}.banner{-webkit-print-color-adjust:exact;"
-    "print-color-adjust:exact}td.fail{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
+    "print-color-adjust:exact}td{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
     "a{color:inherit;text-decoration:none}}\n";
 }
 

@@ -9,9 +9,13 @@
 
 #include "report_model.h"
 
-// Colours of the verdict banner, which the page's tests look for.
+// Colours of the verdict banner, of failing cells and of the batch index's
+// passing and not-measured rows, which the pages' tests look for.
 extern const char kBannerPassColour[];
 extern const char kBannerFailColour[];
+extern const char kFailCellColour[];
+extern const char kPassCellColour[];
+extern const char kErrorCellColour[];
 
 struct PageExtras {
   std::string diagnostic_png;  // PNG file of the diagnostic picture, "" when there is none

@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     if (o.html) {
       PageExtras extras;
       extras.no_picture_why =
-          "A saved report does not hold the diagnostic image.";
+          "A saved report does not hold the diagnostic image; the page mtf-measure writes shows it.";
       if (n - first > 1) extras.index_link = "index.html";
       ok &= write_file(base + ".html", [&](std::ostream& f) { write_html_page(r, extras, f); });
       index.push_back({r.image_file, &r, names[i - first] + ".html", ""});
