@@ -1,7 +1,9 @@
 // mtf-measure against mtf itself: the same report for the same inputs and
 // options, and the batch's files and statuses on good and bad scans.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "e2e/harness.h"
 #include "support/camera_files.h"
 #include "support/mtf_arguments.h"
+#include "page_support.h"
 #include "report_parser.h"
 #include "tools/generated_target.h"
 
@@ -53,6 +56,7 @@ TEST(MeasureReport, IsMtfsReportForEveryOptionSet) {
       {"p 600", {"--printer", "600"}, "p\n600\nn\n", {"--printer", "600"}, 0},
       {"g", {}, "g\n1.5\nn\n", {"--camera", "1.5"}, 0},
       {"bar ae", {"--kind", "bar", "--rotate", "90"}, "ae\nn\n", {"--options", "ae"}, 0},
+      {"d", {}, "d\nn\n", {"--diagnostic-image"}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,6 +125,8 @@ TEST(MeasureBatch, BadScansAreNamedAndTheOthersMeasured) {
        "sub/a.tif", "damaged.tif", "nodata.tif", "notarget.tif", "missing.tif"},
       "");
   EXPECT_EQ(run.status, 2);
+  const std::string index = dir.read("mtf-results/index.html");
+  EXPECT_EQ(xml_complaints(dir.file("mtf-results/index.html")), "");
 
   struct Want {
     const char* name;
@@ -153,6 +159,13 @@ TEST(MeasureBatch, BadScansAreNamedAndTheOthersMeasured) {
       EXPECT_NE(run.err.find(w.reason), std::string::npos) << run.err;
       EXPECT_EQ(report, "");
     }
+    // The index links the page of every measured scan and gives the reason of the others.
+    EXPECT_EQ(dir.read(std::string("mtf-results/") + w.name + ".html").empty(), !w.measured);
+    EXPECT_NE(index.find(w.measured ? std::string("<a href=\"") + w.name + ".html\">"
+                                    : std::string(w.name) + ".tif</td><td class=\"text error\""),
+              std::string::npos)
+        << index;
+    EXPECT_NE(index.find(w.reason), std::string::npos);
   }
   const std::vector<std::string> summary = lines_of(dir.read("mtf-results/summary.csv"));
   // Each line names its scan once.
@@ -164,6 +177,61 @@ TEST(MeasureBatch, BadScansAreNamedAndTheOthersMeasured) {
   EXPECT_EQ(summary[2].rfind("a-2,sub/a.tif,sub/a.txt,measured,,,,500,500,", 0), 0u) << summary[2];
   EXPECT_EQ(summary[3].rfind("damaged,damaged.tif,damaged.txt,error,", 0), 0u) << summary[3];
   EXPECT_EQ(dir.read("MTFOUT.txt"), "");
+}
+
+// The diagnostic image as a viewer shows it: the colours of its palette.
+RgbImage palette_tiff_colours(const std::string& path) {
+  RgbImage out;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return out;
+  uint32_t w = 0, h = 0;
+  uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  if (TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b)) {
+    std::vector<unsigned char> line((size_t)TIFFScanlineSize(tif));
+    for (uint32_t y = 0; y < h && TIFFReadScanline(tif, line.data(), y, 0) == 1; y++)
+      for (uint32_t x = 0; x < w; x++)
+        for (const uint16_t* map : {r, g, b}) out.rgb.push_back((unsigned char)(map[line[x]] >> 8));
+    out.width = (int)w, out.height = (int)h;
+  }
+  TIFFClose(tif);
+  return out;
+}
+
+// The page's picture is the run's diagnostic image the way the scan lies,
+// shrunk to 1200 pixels on its long side: the same whether option d writes
+// NAME_box.tif or not, and no page at all with --no-html.
+TEST(MeasurePage, PictureIsTheDiagnosticImageShrunk) {
+  for (const auto& scan : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"upright", {}}, {"turned", {"--rotate", "90"}}}) {
+    SCOPED_TRACE(scan.first);
+    ScratchDir dir;
+    ASSERT_EQ(generate(dir, scan.second).run.status, 0);
+    for (const std::vector<std::string>& flags :
+         {std::vector<std::string>{"--out", "d", "--diagnostic-image", "t.tif"},
+          {"--out", "plain", "t.tif"}, {"--out", "none", "--no-html", "t.tif"}}) {
+      const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
+      ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const RgbImage box = palette_tiff_colours(dir.file("d/t_box.tif"));
+    ASSERT_GT(std::max(box.width, box.height), 1200) << "the sample scan is larger than the picture";
+    const RgbImage want = downscaled(box, 1200);
+    const std::string png = embedded_png(dir.read("d/t.html"));
+    const RgbImage picture = decode_png(png);
+    EXPECT_EQ(std::max(picture.width, picture.height), 1200);
+    EXPECT_EQ(picture.width, want.width);
+    EXPECT_EQ(picture.height, want.height);
+    EXPECT_TRUE(picture.rgb == want.rgb) << "the picture is not the diagnostic image";
+
+    EXPECT_EQ(dir.read("plain/t_box.tif"), "");
+    EXPECT_EQ(embedded_png(dir.read("plain/t.html")), png);
+    for (const char* page : {"plain/t.html", "plain/index.html"})
+      EXPECT_EQ(xml_complaints(dir.file(page)), "");
+    EXPECT_NE(dir.read("none/t.json"), "");
+    EXPECT_EQ(dir.read("none/t.html"), "");
+    EXPECT_EQ(dir.read("none/index.html"), "");
+  }
 }
 
 // The exit status follows the specification verdicts of the measured scans.

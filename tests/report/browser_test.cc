@@ -1,26 +1,29 @@
-// The report page in a real browser: the sample target (passing the PIV
-// check) and a blurred target (failing Appendix F) are measured, their pages
-// written by mtf-report and rendered by headless Chromium to PNG, and the
-// pictures checked: their size, not blank, the plot's curve colour and the
-// verdict banner's colour present. MTF_KEEP_SCREENSHOTS=DIR keeps them.
+// The report pages in a real browser, rendered by headless Chromium to PNG
+// and the pictures checked: their size, not blank, the plot's curve colour,
+// the verdict colours and the picture of where it measured. Pages come from
+// mtf-report (saved reports of the sample target passing the PIV check and
+// of a blurred target failing Appendix F) and from one batch of mtf-measure
+// (its pages and index). MTF_KEEP_SCREENSHOTS=DIR keeps the screenshots.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "e2e/harness.h"
 #include "support/mtf_arguments.h"
 #include "html_page.h"
+#include "page_support.h"
 #include "report_plot.h"
 #include "tools/generated_target.h"
 
 namespace {
 
-const int kWidth = 900, kHeight = 2600;  // browser window, CSS pixels
+const int kWidth = 900, kHeight = 2900;  // browser window of a page, CSS pixels
+const int kIndexHeight = 700;            // and of a batch index
 
 struct Rgb {
   int r, g, b;
@@ -31,30 +34,24 @@ Rgb parse_colour(const char* hex) {
   return {(int)(v >> 16), (int)(v >> 8 & 255), (int)(v & 255)};
 }
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  int count_near(Rgb c, int tolerance) const {
-    int n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-      if (abs(rgb[i] - c.r) <= tolerance && abs(rgb[i + 1] - c.g) <= tolerance &&
-          abs(rgb[i + 2] - c.b) <= tolerance)
-        n++;
-    return n;
-  }
-};
+int count_near(const RgbImage& pic, Rgb c, int tolerance) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < pic.rgb.size(); i += 3)
+    if (abs(pic.rgb[i] - c.r) <= tolerance && abs(pic.rgb[i + 1] - c.g) <= tolerance &&
+        abs(pic.rgb[i + 2] - c.b) <= tolerance)
+      n++;
+  return n;
+}
 
-Picture read_png(const std::string& path) {
-  Picture p;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
-  image.format = PNG_FORMAT_RGB;
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return Picture();
-  p.width = image.width;
-  p.height = image.height;
-  return p;
+// The colour most pixels of the picture have.
+Rgb commonest_colour(const RgbImage& pic) {
+  std::map<int, int> counts;
+  for (size_t i = 0; i + 2 < pic.rgb.size(); i += 3)
+    counts[pic.rgb[i] << 16 | pic.rgb[i + 1] << 8 | pic.rgb[i + 2]]++;
+  int best = 0, most = 0;
+  for (const auto& c : counts)
+    if (c.second > most) best = c.first, most = c.second;
+  return {best >> 16, best >> 8 & 255, best & 255};
 }
 
 std::string find_chromium() {
@@ -65,39 +62,59 @@ std::string find_chromium() {
   return "";
 }
 
-// Renders `page` to `png` in a fresh browser profile; the sandbox is left
-// off only where Chromium refuses it, as root.
-bool screenshot(const ScratchDir& dir, const std::string& chromium, const std::string& page,
-                const std::string& png, std::string* log) {
-  std::vector<std::string> args = {"--headless", "--disable-gpu", "--no-first-run",
-                                   "--disable-background-networking", "--disable-component-update",
-                                   "--disable-sync", "--hide-scrollbars",
-                                   "--user-data-dir=" + dir.file("profile-" + png),
-                                   "--window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight),
-                                   "--screenshot=" + dir.file(png), "file://" + dir.file(page)};
-  if (geteuid() == 0) args.insert(args.begin(), "--no-sandbox");
-  const RunResult run = run_program_in(dir.path(), "/usr/bin/env", [&] {
-    std::vector<std::string> a = {chromium};
-    a.insert(a.end(), args.begin(), args.end());
-    return a;
-  }(), "", 120);
+// Renders `page` (relative to dir) in a fresh browser profile and returns the
+// screenshot; the sandbox is left off only where Chromium refuses it, as
+// root. An empty image, with Chromium's messages in *log, when it fails.
+RgbImage screenshot(const ScratchDir& dir, const std::string& chromium, const std::string& page,
+                    const std::string& name, int height, std::string* log) {
+  const std::string png = name + ".png";
+  std::vector<std::string> args = {
+      chromium,
+      "--headless",
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--hide-scrollbars",
+      "--user-data-dir=" + dir.file("profile-" + name),
+      "--window-size=" + std::to_string(kWidth) + "," + std::to_string(height),
+      "--screenshot=" + dir.file(png),
+      "file://" + dir.file(page)};
+  if (geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
+  const RunResult run = run_program_in(dir.path(), "/usr/bin/env", args, "", 120);
   *log = run.err;
-  return run.status == 0;
+  if (run.status != 0) return RgbImage();
+  if (const char* keep = getenv("MTF_KEEP_SCREENSHOTS")) {
+    const std::string copy = "cp '" + dir.file(png) + "' '" + keep + "/" + png + "'";
+    EXPECT_EQ(system(copy.c_str()), 0);
+  }
+  return decode_png(dir.read(png));
+}
+
+// A page of the window's size that is not blank.
+void expect_rendered(const RgbImage& pic, int height, const std::string& log) {
+  ASSERT_EQ(pic.width, kWidth) << log;
+  ASSERT_EQ(pic.height, height);
+  EXPECT_LT(count_near(pic, {255, 255, 255}, 8), pic.width * pic.height * 95 / 100) << "blank";
+}
+
+std::string chromium_or_skip_message() {
+  return "Chromium is not installed (Debian package chromium, installed by "
+         "tools/install_deps.sh): the report page is not rendered";
 }
 
 struct Case {
   const char* name;
   std::vector<std::string> generator;
-  const char* options;    // mtf run options
-  const char* banner;     // colour of the verdict banner
-  const char* verdict;    // its opening word
+  const char* options;  // mtf run options
+  const char* banner;   // colour of the verdict banner
+  const char* verdict;  // its opening word
 };
 
 TEST(ReportPageInBrowser, SampleAndFailingTargetRenderWithCurveAndVerdict) {
   const std::string chromium = find_chromium();
-  if (chromium.empty())
-    GTEST_SKIP() << "Chromium is not installed (Debian package chromium, installed by "
-                    "tools/install_deps.sh): the report page is not rendered";
+  if (chromium.empty()) GTEST_SKIP() << chromium_or_skip_message();
   const Case cases[] = {
       {"sample", {}, "aj", kBannerPassColour, "PASS"},
       {"failing", {"--blur", "0.05"}, "ak", kBannerFailColour, "FAIL"},
@@ -110,28 +127,72 @@ TEST(ReportPageInBrowser, SampleAndFailingTargetRenderWithCurveAndVerdict) {
     const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth),
                                          std::string(c.options) + "\nn\n");
     ASSERT_EQ(mtf.status, 1) << mtf.err;
-    const RunResult conv = run_program_in(dir.path(), MTF_REPORT_BINARY, {"--html", "--out", "pages"}, "");
+    const RunResult conv =
+        run_program_in(dir.path(), MTF_REPORT_BINARY, {"--html", "--out", "pages"}, "");
     ASSERT_EQ(conv.status, 0) << conv.err;
     const std::string page = dir.read("pages/t.html");
-    ASSERT_NE(page.find(std::string("banner ") + (c.verdict[0] == 'P' ? "pass\">PASS" : "fail\">FAIL")),
-              std::string::npos);
+    ASSERT_NE(
+        page.find(std::string("banner ") + (c.verdict[0] == 'P' ? "pass\">PASS" : "fail\">FAIL")),
+        std::string::npos);
 
     std::string log;
-    ASSERT_TRUE(screenshot(dir, chromium, "pages/t.html", "page.png", &log)) << log;
-    const Picture pic = read_png(dir.file("page.png"));
-    ASSERT_EQ(pic.width, kWidth) << log;
-    ASSERT_EQ(pic.height, kHeight);
-    const int all = pic.width * pic.height;
-    EXPECT_LT(pic.count_near({255, 255, 255}, 8), all * 95 / 100) << "page is blank";
-    EXPECT_GT(pic.count_near(parse_colour(kPeakColour), 40), 400) << "peak curve";
+    const RgbImage pic =
+        screenshot(dir, chromium, "pages/t.html", std::string("report-") + c.name, kHeight, &log);
+    expect_rendered(pic, kHeight, log);
+    EXPECT_GT(count_near(pic, parse_colour(kPeakColour), 40), 400) << "peak curve";
     // The banner spans the text column, about 40 px high.
-    EXPECT_GT(pic.count_near(parse_colour(c.banner), 12), 15000) << "verdict banner";
-    if (const char* keep = getenv("MTF_KEEP_SCREENSHOTS")) {
-      const std::string copy =
-          std::string("cp '") + dir.file("page.png") + "' '" + keep + "/" + c.name + ".png'";
-      EXPECT_EQ(system(copy.c_str()), 0);
-    }
+    EXPECT_GT(count_near(pic, parse_colour(c.banner), 12), 15000) << "verdict banner";
   }
+}
+
+// One batch of mtf-measure with the PIV check: the sample target passes, a
+// blurred one fails, a file that is no image is not measured. Its pages show
+// the picture of where it measured; its index shows each kind of row.
+TEST(ReportPageInBrowser, MeasuredPagesShowThePictureAndTheIndexEveryRow) {
+  const std::string chromium = find_chromium();
+  if (chromium.empty()) GTEST_SKIP() << chromium_or_skip_message();
+  ScratchDir dir;
+  for (const auto& scan : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"sample", {}}, {"blurred", {"--blur", "0.05"}}}) {
+    ScratchDir gen;
+    const Generated g = generate(gen, scan.second);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    dir.write(scan.first + ".tif", gen.read("t.tif"));
+    dir.write(scan.first + ".txt", gen.read("t.txt"));
+  }
+  dir.write("broken.tif", "this is no image");
+  dir.write("broken.txt", dir.read("sample.txt"));
+  const RunResult run = run_program_in(
+      dir.path(), MTF_MEASURE_BINARY,
+      {"--spec", "piv", "--out", "pages", "sample.tif", "blurred.tif", "broken.tif"}, "");
+  ASSERT_EQ(run.status, 2) << run.err;
+
+  for (const Case& c : {Case{"sample", {}, "", kBannerPassColour, "PASS"},
+                        Case{"blurred", {}, "", kBannerFailColour, "FAIL"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string("pages/") + c.name + ".html";
+    const RgbImage picture = decode_png(embedded_png(dir.read(file)));
+    ASSERT_EQ(picture.width, 1200) << "the scan's long side, shrunk to the page's";
+    std::string log;
+    const RgbImage pic =
+        screenshot(dir, chromium, file, std::string("measure-") + c.name, kHeight, &log);
+    expect_rendered(pic, kHeight, log);
+    EXPECT_GT(count_near(pic, parse_colour(kPeakColour), 40), 400) << "peak curve";
+    EXPECT_GT(count_near(pic, parse_colour(c.banner), 12), 15000) << "verdict banner";
+    // The scan's margin, the picture's commonest colour, fills a good part of
+    // the picture as the page shows it (about 700 x 490 CSS pixels).
+    EXPECT_GT(count_near(pic, commonest_colour(picture), 2), 40000)
+        << "picture of where it measured";
+  }
+
+  std::string log;
+  const RgbImage index =
+      screenshot(dir, chromium, "pages/index.html", "measure-index", kIndexHeight, &log);
+  expect_rendered(index, kIndexHeight, log);
+  // Each verdict cell is about 330 x 40 pixels; the not-measured row spans the table.
+  EXPECT_GT(count_near(index, parse_colour(kPassCellColour), 3), 5000) << "passing row";
+  EXPECT_GT(count_near(index, parse_colour(kFailCellColour), 3), 5000) << "failing row";
+  EXPECT_GT(count_near(index, parse_colour(kErrorCellColour), 3), 5000) << "row not measured";
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ class Batch {
 };
 
 void Batch::finish(ScanOutcome& s) {
-  files_ok_ &= write_scan_files(s, o_.out_dir);
+  files_ok_ &= write_scan_files(s, o_.out_dir, o_.html);
   progress_.done(s);
   remove_tree(s.job.scratch);
 }
@@ -314,7 +314,8 @@ int measure_batch(const MeasureOptions& o) {
     if (!s.error.empty()) batch.finish(s);
   batch.run(queue);
   batch.done();
-  const bool files_ok = batch.files_ok() && write_summary(outcomes, o.out_dir);
+  bool files_ok = batch.files_ok() && write_summary(outcomes, o.out_dir);
+  if (o.html) files_ok &= write_batch_index(outcomes, o.out_dir);
   remove_tree(scratch);
 
   bool all_measured = files_ok, all_passed = true;

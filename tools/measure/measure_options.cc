@@ -18,8 +18,9 @@ const char kUsage[] =
     "Usage: mtf-measure [OPTIONS] SCAN...\n"
     "Measures every SCAN (TIFF, PGM, raw, PNG or JPEG) as mtf does, each in its own\n"
     "process (a colour pixel counts as the Rec. 709 luminance of its stored values), and\n"
-    "writes per scan NAME.report.txt, NAME.json, NAME.csv and NAME.svg, and for the\n"
-    "batch summary.csv and summary.json, into the output folder.\n"
+    "writes per scan NAME.report.txt, NAME.json, NAME.csv, NAME.svg and the report page\n"
+    "NAME.html, and for the batch summary.csv, summary.json and index.html, into the\n"
+    "output folder.\n"
     "Inputs:\n"
     "  --data FILE             target data file of every scan (default: NAME.txt\n"
     "                          beside NAME.tif, NAME.pgm, NAME.png or NAME.jpg)\n"
@@ -47,6 +48,9 @@ const char kUsage[] =
     "  --timeout SECONDS       time one scan may take; a scan still running then is\n"
     "                          ended and counted an error (default 600, 0: no limit)\n"
     "  --out DIR               output folder (default ./mtf-results)\n"
+    "  --html, --no-html       write the report pages NAME.html (with the picture of\n"
+    "                          where it measured) and index.html, or not (default:\n"
+    "                          write them)\n"
     "  --help, --version\n"
     "Exit status: 0 every scan measured (and passed the spec), 1 every scan measured\n"
     "but some failed the spec, 2 some scan could not be measured or a wrong command\n"
@@ -212,6 +216,9 @@ MeasureOptions parse_measure_options(int argc, char** argv) {
     } else if (a == "--timeout") {
       if (!whole_number(take_value(), 0, 1000000, &n)) usage_error("--timeout needs whole seconds from 0 to 1000000");
       o.timeout = (unsigned)n;
+    } else if (a == "--html" || a == "--no-html") {
+      no_value();
+      o.html = a == "--html";
     } else if (a == "--out") {
       o.out_dir = take_value();
       if (o.out_dir.empty()) usage_error("--out needs a folder");

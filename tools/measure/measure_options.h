@@ -21,6 +21,7 @@ struct MeasureOptions {
   int jobs = 0;                    // -j: scans at once; 0 means the number of processors
   unsigned timeout = 600;          // --timeout: seconds one scan may take; 0 for no limit
   std::string out_dir = "mtf-results";
+  bool html = true;                // --html (default), --no-html: the report pages
 };
 
 // Reads the command line. A wrong one ends the program with a message naming

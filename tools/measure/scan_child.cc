@@ -17,6 +17,7 @@
 
 #include "base/run_state.h"
 #include "device_mtf/device_mtf.h"
+#include "diagnostic_picture.h"
 #include "driver/image_file.h"
 #include "driver/run_loop.h"
 #include "image/camera_tiff.h"
@@ -31,6 +32,7 @@
 const char kChildReport[] = "MTFOUT.txt";
 const char kChildConsole[] = "console.txt";
 const char kChildRecord[] = "record.txt";
+const char kChildPicture[] = "picture.png";
 
 namespace {
 
@@ -46,7 +48,8 @@ const char kChildAnswers[] = "answers.txt";
 
 // Names the run itself writes in its folder, which a link must not take.
 bool taken_in_folder(const std::string& name) {
-  for (const char* own : {kChildReport, kChildConsole, kChildRecord, kChildAnswers, "_MTF_TMP"})
+  for (const char* own :
+       {kChildReport, kChildConsole, kChildRecord, kChildPicture, kChildAnswers, "_MTF_TMP"})
     if (name == own) return true;
   const std::string box = "_box.tif";
   return name.size() >= box.size() && name.compare(name.size() - box.size(), box.size(), box) == 0;
@@ -112,7 +115,20 @@ std::string number(double v) {
 struct RunContext {
   ScanRecord record;  // the corners as given or located; completed by the hook
   double stored_x = 0, stored_y = 0;  // the scan's own resolution (scanner runs), 0 where none
+  bool picture = false;  // the report page's diagnostic picture is wanted
 };
+
+// The long side of the page's picture, pixels.
+const int kPictureSide = 1200;
+
+// Without the file the page says it has no picture.
+void write_picture() {
+  const std::string png = diagnostic_picture_png(kPictureSide);
+  FILE* f = png.empty() ? nullptr : fopen(kChildPicture, "wb");
+  if (!f) return;
+  const bool written = fwrite(png.data(), 1, png.size(), f) == png.size();
+  if (fclose(f) != 0 || !written) remove(kChildPicture);
+}
 
 // The resolution a TIFF scan states for itself; 0 for PGM and raw scans.
 void read_stored_resolution(const std::string& image, double* x, double* y) {
@@ -158,6 +174,7 @@ void record_results(void* context) {
   r.ppi_vert = vertical ? rs.g_ppi_horz : rs.g_ppi_vert;
   r.scale = rs.g_obj_img_scale;
   if (rs.g_debug) r.diagnostic_image = rs.g_debug_file_name;
+  if (run.picture) write_picture();
   if (!append_scan_record(kChildRecord, r, true, true))
     fprintf(stderr, "mtf-measure: cannot write %s: %s\n", kChildRecord, strerror(errno));
 }
@@ -230,6 +247,7 @@ void run_scan_child(const ScanJob& job, const MeasureOptions& o) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
-  set_after_stages_hook(record_results, &context);
+  context.picture = o.html;
+  set_after_stages_hook(record_results, &context, o.html);
   run_program((int)args.size(), argv.data());
 }

@@ -1,7 +1,8 @@
 // The process that measures one scan: it runs mtf's own run loop on the
 // scan, in a private folder, with the command line and the answers mtf
 // would read, and leaves there the report (MTFOUT.txt), everything the run
-// showed (console.txt) and its scan record (record.txt).
+// showed (console.txt), its scan record (record.txt) and, for the report
+// page, the picture of where it measured (picture.png).
 #pragma once
 
 #include <string>
@@ -19,6 +20,7 @@ struct ScanJob {
 extern const char kChildReport[];   // "MTFOUT.txt"
 extern const char kChildConsole[];  // standard output and error of the run
 extern const char kChildRecord[];   // the scan record
+extern const char kChildPicture[];  // the page's diagnostic picture, PNG (with --html)
 
 // Runs in a freshly forked child; never returns. Ends with mtf's status, or
 // with status 3 when the scan could not be started (its reason in the record).

@@ -10,7 +10,10 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 
+#include "html_index.h"
+#include "html_page.h"
 #include "report_format.h"
 #include "report_limits.h"
 #include "report_plot.h"
@@ -191,9 +194,25 @@ bool write_file(const std::string& path, const std::function<void(std::ostream&)
   return true;
 }
 
+// The picture the scan's process made for the page, "" when there is none.
+std::string read_picture(const ScanJob& job) {
+  std::ifstream f(job.scratch + "/" + kChildPicture, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << f.rdbuf();
+  return f ? bytes.str() : "";
+}
+
+void write_page(const ScanOutcome& s, std::ostream& out) {
+  PageExtras extras;
+  extras.diagnostic_png = read_picture(s.job);
+  extras.no_picture_why = "The run left no picture of where it measured.";
+  extras.index_link = "index.html";
+  write_html_page(s.report, extras, out);
+}
+
 }  // namespace
 
-bool write_scan_files(const ScanOutcome& s, const std::string& dir) {
+bool write_scan_files(const ScanOutcome& s, const std::string& dir, bool html) {
   const std::string base = dir + "/" + s.job.name;
   bool ok = write_file(base + ".json", [&](std::ostream& f) { write_json(s, f); });
   if (!s.measured) return ok;
@@ -202,6 +221,7 @@ bool write_scan_files(const ScanOutcome& s, const std::string& dir) {
   const ReportLimits limits = limits_for_report(s.report);
   ok &= write_file(base + ".svg",
                    [&](std::ostream& f) { write_svg_plot(s.report, limits.curve, limits.label, f); });
+  if (html) ok &= write_file(base + ".html", [&](std::ostream& f) { write_page(s, f); });
   if (!s.record.diagnostic_image.empty()) {
     const std::string from = s.job.scratch + "/" + s.record.diagnostic_image;
     const std::string to = base + "_box.tif";
@@ -258,4 +278,13 @@ bool write_summary(const std::vector<ScanOutcome>& scans, const std::string& dir
     f << (scans.empty() ? "]}\n" : "\n]}\n");
   });
   return ok;
+}
+
+bool write_batch_index(const std::vector<ScanOutcome>& scans, const std::string& dir) {
+  std::vector<IndexEntry> entries;
+  for (const ScanOutcome& s : scans)
+    entries.push_back({s.job.image, s.measured ? &s.report : nullptr,
+                       s.measured ? s.job.name + ".html" : "", s.error});
+  return write_file(dir + "/index.html",
+                    [&](std::ostream& f) { write_html_index("mtf-measure results", entries, f); });
 }

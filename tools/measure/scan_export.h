@@ -1,6 +1,6 @@
 // The files mtf-measure writes: per scan NAME.report.txt, NAME.json,
-// NAME.csv and NAME.svg (and NAME_box.tif with option d), and per batch
-// summary.csv and summary.json.
+// NAME.csv, NAME.svg and the page NAME.html (and NAME_box.tif with option
+// d), and per batch summary.csv, summary.json and the page index.html.
 #pragma once
 
 #include <string>
@@ -9,10 +9,14 @@
 #include "scan_outcome.h"
 
 // Writes the files of one scan into `dir` (only NAME.json for a scan that was
-// not measured). Returns false, with the reason on standard error, when one
-// cannot be written.
-bool write_scan_files(const ScanOutcome& scan, const std::string& dir);
+// not measured), the page with `html`. Returns false, with the reason on
+// standard error, when one cannot be written.
+bool write_scan_files(const ScanOutcome& scan, const std::string& dir, bool html);
 
 // Writes DIR/summary.csv and DIR/summary.json, one row per scan in
 // command-line order.
 bool write_summary(const std::vector<ScanOutcome>& scans, const std::string& dir);
+
+// Writes DIR/index.html: a row per scan in command-line order linking its
+// page, the scans not measured with their reason.
+bool write_batch_index(const std::vector<ScanOutcome>& scans, const std::string& dir);
