@@ -3,7 +3,8 @@
 // the verdict colours and the picture of where it measured. Pages come from
 // mtf-report (saved reports of the sample target passing the PIV check and
 // of a blurred target failing Appendix F) and from one batch of mtf-measure
-// (its pages and index). MTF_KEEP_SCREENSHOTS=DIR keeps the screenshots.
+// (its pages and index). MTF_KEEP_SCREENSHOTS=DIR keeps the screenshots; the
+// batch's are the pictures of docs/reading-the-report.md, under their names.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -136,8 +137,8 @@ TEST(ReportPageInBrowser, SampleAndFailingTargetRenderWithCurveAndVerdict) {
         std::string::npos);
 
     std::string log;
-    const RgbImage pic =
-        screenshot(dir, chromium, "pages/t.html", std::string("report-") + c.name, kHeight, &log);
+    const RgbImage pic = screenshot(dir, chromium, "pages/t.html",
+                                    std::string("mtf-report-") + c.name, kHeight, &log);
     expect_rendered(pic, kHeight, log);
     EXPECT_GT(count_near(pic, parse_colour(kPeakColour), 40), 400) << "peak curve";
     // The banner spans the text column, about 40 px high.
@@ -167,15 +168,19 @@ TEST(ReportPageInBrowser, MeasuredPagesShowThePictureAndTheIndexEveryRow) {
       {"--spec", "piv", "--out", "pages", "sample.tif", "blurred.tif", "broken.tif"}, "");
   ASSERT_EQ(run.status, 2) << run.err;
 
-  for (const Case& c : {Case{"sample", {}, "", kBannerPassColour, "PASS"},
-                        Case{"blurred", {}, "", kBannerFailColour, "FAIL"}}) {
-    SCOPED_TRACE(c.name);
-    const std::string file = std::string("pages/") + c.name + ".html";
+  struct Page {
+    const char* scan;
+    const char* screenshot;  // the name of its picture in docs/
+    const char* banner;
+  };
+  for (const Page& c : {Page{"sample", "report-page-sample", kBannerPassColour},
+                        Page{"blurred", "report-page-failing", kBannerFailColour}}) {
+    SCOPED_TRACE(c.scan);
+    const std::string file = std::string("pages/") + c.scan + ".html";
     const RgbImage picture = decode_png(embedded_png(dir.read(file)));
     ASSERT_EQ(picture.width, 1200) << "the scan's long side, shrunk to the page's";
     std::string log;
-    const RgbImage pic =
-        screenshot(dir, chromium, file, std::string("measure-") + c.name, kHeight, &log);
+    const RgbImage pic = screenshot(dir, chromium, file, c.screenshot, kHeight, &log);
     expect_rendered(pic, kHeight, log);
     EXPECT_GT(count_near(pic, parse_colour(kPeakColour), 40), 400) << "peak curve";
     EXPECT_GT(count_near(pic, parse_colour(c.banner), 12), 15000) << "verdict banner";
@@ -187,7 +192,7 @@ TEST(ReportPageInBrowser, MeasuredPagesShowThePictureAndTheIndexEveryRow) {
 
   std::string log;
   const RgbImage index =
-      screenshot(dir, chromium, "pages/index.html", "measure-index", kIndexHeight, &log);
+      screenshot(dir, chromium, "pages/index.html", "report-index", kIndexHeight, &log);
   expect_rendered(index, kIndexHeight, log);
   // Each verdict cell is about 330 x 40 pixels; the not-measured row spans the table.
   EXPECT_GT(count_near(index, parse_colour(kPassCellColour), 3), 5000) << "passing row";
