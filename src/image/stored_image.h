@@ -14,7 +14,7 @@
 
 // Allocator of whole images: huge-page mappings, zero when fresh, so the
 // elements a vector adds are left as they come instead of being written
-// once more (a scan is written whole by its reader right after).
+// once more (an image is written whole by its maker right after).
 template <class T>
 struct ImageAllocator {
   using value_type = T;

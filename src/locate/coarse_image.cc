@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "base/work_crew.h"
 
 double CoarseImage::at(double c, double r) const {
   if (!(c >= 0 && r >= 0 && c <= cols - 1 && r <= rows - 1)) return -1;
@@ -16,17 +20,19 @@ double CoarseImage::at(double c, double r) const {
 }
 
 // Values at the fractions q[0] < q[1] < ... of the sorted block means, read
-// off a histogram of 65536 bins over the depth: exact to 1/256 gray for
-// 8-bit scans, 1 gray for 16-bit ones, in one pass.
-static void percentiles(const std::vector<float>& values, int bits, const double* q, int nq,
+// off a histogram of 4096 bins over the depth (a sixteenth of a gray for
+// 8-bit scans, 16 grays of 65536 for 16-bit ones: far finer than the levels
+// need), in one pass.
+static void percentiles(const float* values, size_t n, int bits, const double* q, int nq,
                         float* at) {
-  const double scale = 65536.0 / (1 << bits);
-  std::vector<uint32_t> count(65536, 0);
-  for (float x : values) ++count[std::min(65535, (int)(x * scale))];
+  const int bins = 4096;
+  const double scale = (double)bins / (1 << bits);
+  std::vector<uint32_t> count(bins, 0);
+  for (size_t i = 0; i < n; ++i) ++count[std::min(bins - 1, (int)(values[i] * scale))];
   size_t seen = 0;
   int bin = 0;
   for (int i = 0; i < nq; ++i) {
-    const size_t want = (size_t)(q[i] * (values.size() - 1));
+    const size_t want = (size_t)(q[i] * (n - 1));
     while (seen + count[bin] <= want) seen += count[bin++];
     at[i] = (float)((bin + 0.5) / scale);
   }
@@ -39,30 +45,38 @@ CoarseImage reduce_image(const StoredImage& img, unsigned blocks) {
   out.cols = (int)std::max(1u, img.cols / out.k);
   out.rows = (int)std::max(1u, img.rows / out.k);
   const int k = out.k;
-  out.v.assign((size_t)out.cols * out.rows, 0.f);
+  out.v.resize((size_t)out.cols * out.rows);
   // Column sums over a block's rows first (one pass along the rows, which
-  // the compiler vectorises), then k of them to a block.
+  // the compiler vectorises), then k of them to a block; bands of block
+  // rows on the run's threads, since one thread cannot stream a large scan
+  // out of memory as fast.
   const size_t width = (size_t)std::min<unsigned>(img.cols, (unsigned)(out.cols * k));
-  std::vector<uint32_t> sum(width);
-  for (int br = 0; br < out.rows; ++br) {
-    std::fill(sum.begin(), sum.end(), 0u);
-    for (int r = br * k; r < br * k + k && r < (int)img.rows; ++r) {
-      const uint16_t* row = &img.gray[(size_t)r * img.cols];
-      // Eight at a time, a count the compiler turns into vector adds.
-      const size_t whole = width / 8 * 8;
-      for (size_t c = 0; c < whole; c += 8)
-        for (size_t j = 0; j < 8; ++j) sum[c + j] += row[c + j];
-      for (size_t c = whole; c < width; ++c) sum[c] += row[c];
+  const int band = std::max(1, (int)((size_t{1} << 20) / std::max<size_t>(1, width * k)));
+  const size_t bands = (size_t)((out.rows + band - 1) / band);
+  auto reduce_band = [&](size_t b) {
+    std::vector<uint32_t> sum(width);
+    for (int br = (int)b * band; br < out.rows && br < ((int)b + 1) * band; ++br) {
+      std::fill(sum.begin(), sum.end(), 0u);
+      for (int r = br * k; r < br * k + k && r < (int)img.rows; ++r) {
+        const uint16_t* row = &img.gray[(size_t)r * img.cols];
+        // Eight at a time, a count the compiler turns into vector adds.
+        const size_t whole = width / 8 * 8;
+        for (size_t c = 0; c < whole; c += 8)
+          for (size_t j = 0; j < 8; ++j) sum[c + j] += row[c + j];
+        for (size_t c = whole; c < width; ++c) sum[c] += row[c];
+      }
+      for (int bc = 0; bc < out.cols; ++bc) {
+        uint64_t s = 0;
+        for (int c = bc * k; c < bc * k + k && c < (int)width; ++c) s += sum[c];
+        out.v[(size_t)br * out.cols + bc] = (float)((double)s / (k * k));
+      }
     }
-    for (int bc = 0; bc < out.cols; ++bc) {
-      uint64_t s = 0;
-      for (int c = bc * k; c < bc * k + k && c < (int)width; ++c) s += sum[c];
-      out.v[(size_t)br * out.cols + bc] = (float)((double)s / (k * k));
-    }
-  }
+  };
+  WorkCrew crew((int)std::min<size_t>(bands, (size_t)thread_count()));
+  crew.run(bands, reduce_band);
   const double q[3] = {0.01, 0.5, 0.99};
   float at[3];
-  percentiles(out.v, img.bits, q, 3, at);
+  percentiles(out.v.data(), out.v.size(), img.bits, q, 3, at);
   const float lo = at[0], mid = at[1], hi = at[2];
   float dark = lo, paper = mid;
   if (mid - lo < hi - mid) {

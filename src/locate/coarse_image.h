@@ -11,7 +11,8 @@ struct CoarseImage {
   int cols = 0, rows = 0;
   int k = 1;              // scan pixels per side of a block
   bool flipped = false;   // the scan stores the paper dark (values were turned)
-  std::vector<float> v;   // row-major block means, paper 1, darkest 0
+  // Row-major block means, paper 1, darkest 0.
+  std::vector<float, ImageAllocator<float>> v;
   // Block coordinates of a scan position (pixel centres at whole numbers).
   double from_scan(double p) const { return (p - (k - 1) / 2.0) / k; }
   double to_scan(double p) const { return p * k + (k - 1) / 2.0; }
