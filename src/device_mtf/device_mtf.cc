@@ -338,8 +338,10 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
 }
 
 // A crew member costs its start and its scratch memory: each takes at
-// least this many pixels, about half a millisecond of fitting.
-const double kPixelsPerMember = 250000;
+// least this many pixels, about a fifth of a millisecond of fitting (on
+// the development machine 50 000 was slower at 500 ppi, 250 000 took
+// twice as long).
+const double kPixelsPerMember = 100000;
 
 // The crew for the patches: one member per kPixelsPerMember pixels of their
 // measuring areas, at most one per patch and the run's thread count, and
