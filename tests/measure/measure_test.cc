@@ -311,8 +311,8 @@ TEST(MeasureCameraImages, PngGivesTheTiffsReportAndBadOnesAreErrors) {
 }
 
 // The device estimate stands beside the certified peak: per patch with its
-// standard error, its MTF50 for the scan, its curve in the plot, and null
-// with the reason on a bar target.
+// standard error, its MTF50 for the scan, its curve in the plot and the
+// page, and null with the reason on a bar target.
 TEST(MeasureDevice, DeviceMtfBesideThePeak) {
   for (const char* kind : {"sine", "bar"}) {
     SCOPED_TRACE(kind);
@@ -352,6 +352,9 @@ TEST(MeasureDevice, DeviceMtfBesideThePeak) {
          at = svg.find("class=\"device\"", at + 1))
       dots++;
     EXPECT_EQ(dots, g.truth.patches.size()) << "all 9 lie below the Nyquist 9.8 cy/mm";
+    // The page holds the same plot.
+    EXPECT_NE(dir.read("mtf-results/t.html").find("device MTF (sine fit, not certified)"),
+              std::string::npos);
   }
 }
 
