@@ -126,6 +126,21 @@ TEST(PngImage, EncodesLosslesslyAndShrinksByAreaAverage) {
   EXPECT_EQ(encode_png(RgbImage()), "");
 }
 
+// Row by row: the file only once every row is in, the rows beyond ignored.
+TEST(PngImage, RowByRowFileNeedsEveryRow) {
+  const unsigned char rows[3][6] = {
+      {1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {99, 99, 99, 99, 99, 99}};
+  PngRows cut(2, 2);
+  cut.add_row(rows[0]);
+  EXPECT_EQ(cut.finish(), "");
+  PngRows whole(2, 2);
+  for (const unsigned char* row : rows) whole.add_row(row);
+  const RgbImage back = decode_png(whole.finish());
+  EXPECT_EQ(back.width, 2);
+  EXPECT_EQ(back.rgb, std::vector<unsigned char>(&rows[0][0], &rows[0][0] + 12));
+  EXPECT_EQ(PngRows(0, 3).finish(), "");
+}
+
 // Shrinking by uneven factors against the plain mean over each output
 // pixel's box of input pixels.
 TEST(PngImage, UnevenShrinkingIsTheMeanOfEachBox) {
