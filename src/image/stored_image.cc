@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "base/work_crew.h"
@@ -23,15 +24,41 @@ static bool fail(std::string* error, const std::string& path, const std::string&
 
 static const std::string kSidesRange = "1.." + std::to_string(kMaxImageSide) + " pixels";
 
-// Stores one file row as gray values, lighter larger.
-static void store_row(const unsigned char* from, int bits, bool min_is_white, unsigned cols,
-                      uint16_t* to) {
-  if (bits == 8)
-    for (unsigned c = 0; c < cols; ++c) to[c] = from[c];
-  else if ((const void*)from != (const void*)to)
-    memcpy(to, from, (size_t)cols * 2);
+// Stores one file row of samples as gray values, lighter larger; from may
+// be to itself (rows decoded in place).
+template <class Sample>
+static void store_row(const unsigned char* from, bool min_is_white, unsigned cols, Sample* to) {
+  if ((const void*)from != (const void*)to) memcpy(to, from, (size_t)cols * sizeof(Sample));
   if (min_is_white)
-    for (unsigned c = 0; c < cols; ++c) to[c] = (uint16_t)(((1u << bits) - 1) - to[c]);
+    for (unsigned c = 0; c < cols; ++c) to[c] = (Sample)(std::numeric_limits<Sample>::max() - to[c]);
+}
+
+// Decodes every row of tif into gray, out->cols x out->rows samples as wide
+// as the file's. Strips are decoded on several threads, straight into place
+// when a file row is just its samples; those that fail are read again row
+// by row, in order within each strip.
+template <class Sample>
+static bool decode_rows(TIFF* tif, const std::string& path, size_t row_bytes, bool min_is_white,
+                        unsigned w, unsigned h, Sample* gray, std::string* error) {
+  RowSink sink;
+  if (row_bytes == (size_t)w * sizeof(Sample))
+    sink.in_place = [&](uint32_t first, uint32_t) { return (unsigned char*)&gray[(size_t)first * w]; };
+  sink.place = [&](unsigned char* rows, uint32_t first, uint32_t count) {
+    for (uint32_t r = 0; r < count; ++r)
+      store_row(rows + r * row_bytes, min_is_white, w, &gray[(size_t)(first + r) * w]);
+  };
+  const std::vector<uint32_t> again = decode_strips(tif, thread_count(), sink);
+  uint32_t rows_per_strip = h;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  rows_per_strip = std::max(1u, std::min(rows_per_strip, h));
+  std::vector<unsigned char> buf(row_bytes);
+  for (const uint32_t s : again)
+    for (uint32_t r = s * rows_per_strip; r < h && r < (s + 1) * rows_per_strip; ++r) {
+      if (TIFFReadScanline(tif, buf.data(), r, 0) < 0)
+        return fail(error, path, "unreadable row " + std::to_string(r));
+      store_row(buf.data(), min_is_white, w, &gray[(size_t)r * w]);
+    }
+  return true;
 }
 
 static bool read_tiff(TIFF* tif, const std::string& path, StoredImage* out, std::string* error) {
@@ -54,31 +81,11 @@ static bool read_tiff(TIFF* tif, const std::string& path, StoredImage* out, std:
   out->rows = h;
   out->bits = bps;
   out->min_is_white = photometric == PHOTOMETRIC_MINISWHITE;
-  out->gray.resize((size_t)w * h);
-  // Strips are decoded on several threads, 16-bit rows straight into place;
-  // those that fail are read again row by row, in order within each strip.
+  out->allocate();
   const size_t row_bytes = (size_t)line;
-  RowSink sink;
-  if (bps == 16 && row_bytes == (size_t)w * 2)
-    sink.in_place = [&](uint32_t first, uint32_t) {
-      return (unsigned char*)&out->gray[(size_t)first * w];
-    };
-  sink.place = [&](unsigned char* rows, uint32_t first, uint32_t count) {
-    for (uint32_t r = 0; r < count; ++r)
-      store_row(rows + r * row_bytes, bps, out->min_is_white, w, &out->gray[(size_t)(first + r) * w]);
-  };
-  const std::vector<uint32_t> again = decode_strips(tif, thread_count(), sink);
-  uint32_t rows_per_strip = h;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
-  rows_per_strip = std::max(1u, std::min(rows_per_strip, h));
-  std::vector<unsigned char> buf(row_bytes);
-  for (const uint32_t s : again)
-    for (uint32_t r = s * rows_per_strip; r < h && r < (s + 1) * rows_per_strip; ++r) {
-      if (TIFFReadScanline(tif, buf.data(), r, 0) < 0)
-        return fail(error, path, "unreadable row " + std::to_string(r));
-      store_row(buf.data(), bps, out->min_is_white, w, &out->gray[(size_t)r * w]);
-    }
-  return true;
+  if (bps == 8)
+    return decode_rows(tif, path, row_bytes, out->min_is_white, w, h, out->gray8.data(), error);
+  return decode_rows(tif, path, row_bytes, out->min_is_white, w, h, out->gray16.data(), error);
 }
 
 // Reads rows * cols samples of `bytes` each (16-bit most significant first)
@@ -89,14 +96,16 @@ static bool read_samples(const std::string& path, long offset, int bytes, Stored
   if (!f) return fail(error, path, std::string("cannot open: ") + strerror(errno));
   if (fseek(f.get(), offset, SEEK_SET) != 0) return fail(error, path, "shorter than its header");
   const size_t row_bytes = (size_t)out->cols * bytes;
-  std::vector<unsigned char> buf(row_bytes);
-  out->gray.resize((size_t)out->cols * out->rows);
+  std::vector<unsigned char> buf(bytes == 2 ? row_bytes : 0);
+  out->allocate();
   for (unsigned r = 0; r < out->rows; ++r) {
-    if (fread(buf.data(), 1, row_bytes, f.get()) != row_bytes)
+    const size_t first = (size_t)r * out->cols;
+    unsigned char* into = bytes == 1 ? &out->gray8[first] : buf.data();
+    if (fread(into, 1, row_bytes, f.get()) != row_bytes)
       return fail(error, path, "shorter than its " + std::to_string(out->rows) + " rows");
-    uint16_t* to = &out->gray[(size_t)r * out->cols];
-    for (unsigned c = 0; c < out->cols; ++c)
-      to[c] = bytes == 1 ? buf[c] : (uint16_t)(buf[2 * c] << 8 | buf[2 * c + 1]);
+    if (bytes == 2)
+      for (unsigned c = 0; c < out->cols; ++c)
+        out->gray16[first + c] = (uint16_t)(buf[2 * c] << 8 | buf[2 * c + 1]);
   }
   return true;
 }

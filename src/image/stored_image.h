@@ -46,9 +46,23 @@ struct StoredImage {
   unsigned cols = 0, rows = 0;   // pixels
   int bits = 8;                  // 8 or 16 per sample
   bool min_is_white = false;     // the file stores 0 as white (gray values below are turned)
-  // Row-major, larger is lighter; grown only from empty, so what resize adds is zero.
-  std::vector<uint16_t, ImageAllocator<uint16_t>> gray;
-  uint16_t at(unsigned col, unsigned row) const { return gray[(size_t)row * cols + col]; }
+  // Row-major samples, larger is lighter, as wide as the file's: gray8 holds
+  // an 8-bit image and gray16 a 16-bit one (the other stays empty), so that
+  // a large 8-bit scan costs one byte a pixel. Grown only from empty, so
+  // what resize adds is zero.
+  std::vector<uint8_t, ImageAllocator<uint8_t>> gray8;
+  std::vector<uint16_t, ImageAllocator<uint16_t>> gray16;
+  uint16_t at(unsigned col, unsigned row) const {
+    const size_t i = (size_t)row * cols + col;
+    return bits == 8 ? gray8[i] : gray16[i];
+  }
+  // Sizes the samples of `bits` for cols x rows pixels, all zero.
+  void allocate() {
+    if (bits == 8)
+      gray8.resize((size_t)cols * rows);
+    else
+      gray16.resize((size_t)cols * rows);
+  }
 };
 
 // Reads a gray TIFF (8 or 16 bits, strips, any compression libtiff decodes),

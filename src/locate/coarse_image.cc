@@ -38,6 +38,16 @@ static void percentiles(const float* values, size_t n, int bits, const double* q
   }
 }
 
+// sum[c] += row[c] for the first `width` samples of a row.
+template <class Sample>
+static void add_row(const Sample* row, size_t width, uint32_t* sum) {
+  // Eight at a time, a count the compiler turns into vector adds.
+  const size_t whole = width / 8 * 8;
+  for (size_t c = 0; c < whole; c += 8)
+    for (size_t j = 0; j < 8; ++j) sum[c + j] += row[c + j];
+  for (size_t c = whole; c < width; ++c) sum[c] += row[c];
+}
+
 CoarseImage reduce_image(const StoredImage& img, unsigned blocks) {
   CoarseImage out;
   const unsigned longer = std::max(img.cols, img.rows);
@@ -58,12 +68,11 @@ CoarseImage reduce_image(const StoredImage& img, unsigned blocks) {
     for (int br = (int)b * band; br < out.rows && br < ((int)b + 1) * band; ++br) {
       std::fill(sum.begin(), sum.end(), 0u);
       for (int r = br * k; r < br * k + k && r < (int)img.rows; ++r) {
-        const uint16_t* row = &img.gray[(size_t)r * img.cols];
-        // Eight at a time, a count the compiler turns into vector adds.
-        const size_t whole = width / 8 * 8;
-        for (size_t c = 0; c < whole; c += 8)
-          for (size_t j = 0; j < 8; ++j) sum[c + j] += row[c + j];
-        for (size_t c = whole; c < width; ++c) sum[c] += row[c];
+        const size_t first = (size_t)r * img.cols;
+        if (img.bits == 8)
+          add_row(&img.gray8[first], width, sum.data());
+        else
+          add_row(&img.gray16[first], width, sum.data());
       }
       for (int bc = 0; bc < out.cols; ++bc) {
         uint64_t s = 0;

@@ -30,7 +30,7 @@ StoredImage render_edge(const Affine& T, bool dark_right) {
   StoredImage img;
   img.cols = img.rows = 120;
   img.bits = 16;
-  img.gray.resize(120 * 120);
+  img.allocate();
   const double dark = 3000, paper = 60000, sigma = 0.03;
   for (unsigned r = 0; r < img.rows; ++r)
     for (unsigned c = 0; c < img.cols; ++c) {
@@ -42,7 +42,7 @@ StoredImage render_edge(const Affine& T, bool dark_right) {
           const double d = (dark_right ? x - 1.5 : 1.5 - x) / sigma;
           sum += paper - (paper - dark) * 0.5 * std::erfc(-d / std::sqrt(2.0));
         }
-      img.gray[r * img.cols + c] = (uint16_t)std::lround(sum / 64);
+      img.gray16[r * img.cols + c] = (uint16_t)std::lround(sum / 64);
     }
   return img;
 }
