@@ -31,6 +31,39 @@ const unsigned char* ShrinkingRows::add_row(const unsigned char* rgb) {
       r += p[0], g += p[1], b += p[2];
     sum_[(size_t)x * 3] += r, sum_[(size_t)x * 3 + 1] += g, sum_[(size_t)x * 3 + 2] += b;
   }
+  return end_row();
+}
+
+// A palette pixel's three channels sit 21 bits apart in one 64-bit word, so
+// one addition sums all three; a run of up to kPackedRun pixels cannot carry
+// from one channel into the next.
+static constexpr int kChannelBits = 21;
+static constexpr int kPackedRun = ((1 << kChannelBits) - 1) / 255;
+
+void ShrinkingRows::set_palette(const unsigned char palette[256][3]) {
+  for (int i = 0; i < 256; i++)
+    packed_[i] = palette[i][0] | (uint64_t)palette[i][1] << kChannelBits |
+                 (uint64_t)palette[i][2] << 2 * kChannelBits;
+}
+
+const unsigned char* ShrinkingRows::add_indexed_row(const unsigned char* index) {
+  if (in_row_ >= in_height_ || out_height_ == 0) return nullptr;
+  const uint64_t mask = (1u << kChannelBits) - 1;
+  for (int x = 0; x < out_width_; x++)
+    for (int start = column_start_[x], end = column_start_[x + 1]; start < end;
+         start += kPackedRun) {
+      uint64_t sum = 0;
+      for (int p = start, stop = std::min(end, start + kPackedRun); p < stop; p++)
+        sum += packed_[index[p]];
+      sum_[(size_t)x * 3] += sum & mask;
+      sum_[(size_t)x * 3 + 1] += sum >> kChannelBits & mask;
+      sum_[(size_t)x * 3 + 2] += sum >> 2 * kChannelBits;
+    }
+  return end_row();
+}
+
+// Counts the row in; once it completes an output row, returns that row.
+const unsigned char* ShrinkingRows::end_row() {
   in_row_++;
   const long last = (long)(out_row_ + 1) * in_height_ / out_height_;
   if (in_row_ < last) return nullptr;

@@ -3,6 +3,7 @@
 // pictures of images too large to hold as RGB.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,22 @@ class ShrinkingRows {
   // `height` are ignored); returns the output row it completes, width()
   // pixels valid until the next call, or null.
   const unsigned char* add_row(const unsigned char* rgb);
+  // The same for a row of palette indices, pixel i being palette[index[i]]
+  // of the palette last set: one lookup and one sum a pixel.
+  void set_palette(const unsigned char palette[256][3]);
+  const unsigned char* add_indexed_row(const unsigned char* index);
   int width() const { return out_width_; }    // of the output
   int height() const { return out_height_; }  // of the output
 
  private:
   int in_width_, in_height_, out_width_ = 0, out_height_ = 0;
+  const unsigned char* end_row();
+
   int in_row_ = 0, out_row_ = 0;
   std::vector<int> column_start_;   // first input column of every output column, and the width
   std::vector<unsigned long> sum_;  // per output column and channel, over the rows of out_row_
   std::vector<unsigned char> row_;  // the output row last completed
+  uint64_t packed_[256] = {};       // the palette, channels packed as the sums are
 };
 
 // The whole image through ShrinkingRows.
