@@ -22,6 +22,10 @@ const double kMinCoverage = 0.9;
 const double kWideBarPx = 4;
 // Paper assumed beyond the target's outer edges, mm.
 const double kOuterPaperMm = 1.0;
+// Bars at least this wide (mm) reach their own dark level at any blur the
+// scans hold; finer ones blur toward a gray that the blur and the tone curve
+// set, which no reading of the grays alone can predict.
+const double kCoarseBarMm = 0.2;
 
 struct Stroke {
   double cx, cy;   // centroid, blocks
@@ -106,13 +110,26 @@ double bar_coverage(const TargetModel& m, double x0, double y0, double x1, doubl
   return area / ((x1 - x0) * (y1 - y0));
 }
 
+// Whether the cell [x0, x1] x [y0, y1] (mm) meets a pattern of bars
+// narrower than kCoarseBarMm.
+bool meets_fine_bars(const TargetModel& m, double x0, double y0, double x1, double y1) {
+  for (const ModelPatch& p : m.patches)
+    if (p.kind == 'b' && p.frequency > 0 && 0.5 / p.frequency < kCoarseBarMm && x1 > p.x &&
+        x0 < p.x + p.w && y1 > p.y && y0 < p.y + p.h)
+      return true;
+  return false;
+}
+
 // Correlation between the bar coverage of the cells of a grid over the
 // target and their darkness in the coarse image, over the cells inside the
-// image; *inside is their share.
+// image; *inside is their share. Cells meeting fine bars are left out: with
+// them the score would hold for one tone curve only, while paper and coarse
+// bars keep their order of gray under any.
 double coverage_agreement(const TargetModel& m, const CoarseImage& ci, const Affine& T,
                           double* inside) {
   const int nx = 60, ny = 20;
   std::vector<double> want, seen;
+  int cells_inside = 0;
   for (int iy = 0; iy < ny; ++iy)
     for (int ix = 0; ix < nx; ++ix) {
       double dark = 0;
@@ -123,16 +140,19 @@ double coverage_agreement(const TargetModel& m, const CoarseImage& ci, const Aff
                        y = m.height * (iy + (sy + 0.5) / 4) / ny;
           double col, row;
           T.apply(x, y, &col, &row);
-          const double v = ci.at(ci.from_scan(col), ci.from_scan(row));
-          in = v > -0.5;
-          dark += 1 - v;
+          const double c = ci.from_scan(col), r = ci.from_scan(row);
+          in = ci.contains(c, r);
+          dark += 1 - ci.at(c, r);
         }
       if (!in) continue;
-      want.push_back(bar_coverage(m, m.width * ix / nx, m.height * iy / ny, m.width * (ix + 1) / nx,
-                                  m.height * (iy + 1) / ny));
+      ++cells_inside;
+      const double x0 = m.width * ix / nx, y0 = m.height * iy / ny,
+                   x1 = m.width * (ix + 1) / nx, y1 = m.height * (iy + 1) / ny;
+      if (meets_fine_bars(m, x0, y0, x1, y1)) continue;
+      want.push_back(bar_coverage(m, x0, y0, x1, y1));
       seen.push_back(dark);
     }
-  *inside = want.size() / (double)(nx * ny);
+  *inside = cells_inside / (double)(nx * ny);
   double mw = 0, ms = 0;
   const double n = (double)want.size();
   for (size_t i = 0; i < want.size(); ++i) mw += want[i] / n, ms += seen[i] / n;
@@ -371,9 +391,9 @@ bool locate_bars(const TargetModel& m, const StoredImage& img, const CoarseImage
   }
   const GrayView view = plain_view(img, ci.flipped);
   // The comb's map may be a few tenths of a millimetre off across the
-  // target, more than the narrow bars allow: the first pass takes only bars
-  // of 0.2 mm and more, the later ones every bar.
-  for (double min_bar_mm : {0.2, 0.0, 0.0})
+  // target, more than the narrow bars allow: the first pass takes only the
+  // coarse bars, the later ones every bar.
+  for (double min_bar_mm : {kCoarseBarMm, 0.0, 0.0})
     if (!fit_map(bar_edges(m, view, T, min_bar_mm), &T, &fit->residual)) {
       *why = "no bar target (its edges could not be fitted)";
       return false;

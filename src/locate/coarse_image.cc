@@ -9,7 +9,7 @@
 #include "base/work_crew.h"
 
 double CoarseImage::at(double c, double r) const {
-  if (!(c >= 0 && r >= 0 && c <= cols - 1 && r <= rows - 1)) return -1;
+  if (!contains(c, r)) return -1;
   const int c0 = std::min((int)c, cols - 2 < 0 ? 0 : cols - 2),
             r0 = std::min((int)r, rows - 2 < 0 ? 0 : rows - 2);
   const int c1 = std::min(c0 + 1, cols - 1), r1 = std::min(r0 + 1, rows - 1);

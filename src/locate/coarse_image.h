@@ -16,7 +16,10 @@ struct CoarseImage {
   // Block coordinates of a scan position (pixel centres at whole numbers).
   double from_scan(double p) const { return (p - (k - 1) / 2.0) / k; }
   double to_scan(double p) const { return p * k + (k - 1) / 2.0; }
-  // Bilinear value at block coordinates; -1 outside.
+  // Whether block coordinates lie within the blocks' centres.
+  bool contains(double c, double r) const { return c >= 0 && r >= 0 && c <= cols - 1 && r <= rows - 1; }
+  // Bilinear value at block coordinates; -1 outside. Values run below 0
+  // where the scan holds grays darker than its 1st percentile.
   double at(double c, double r) const;
 };
 

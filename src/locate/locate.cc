@@ -77,9 +77,9 @@ double density_agreement(const TargetModel& m, const CoarseImage& ci, const Affi
       for (int j = 0; j < 4; ++j) {
         double col, row;
         T.apply(p.x + p.w * (0.2 + 0.2 * i), p.y + p.h * (0.2 + 0.2 * j), &col, &row);
-        const double v = ci.at(ci.from_scan(col), ci.from_scan(row));
-        inside = inside && v > -0.5;
-        sum += v;
+        const double c = ci.from_scan(col), r = ci.from_scan(row);
+        inside = inside && ci.contains(c, r);
+        sum += ci.at(c, r);
       }
     if (!inside) {
       if (!partial) return -2;
