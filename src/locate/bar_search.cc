@@ -191,18 +191,34 @@ bool comb_map(const ModelPatch& p, const std::vector<Stroke>& s, const std::vect
                     reinterpret_cast<const double(*)[2]>(px.data()), (int)mm.size() / 2, T);
 }
 
-// An edge point and the target line (x = value or y = value, mm) it lies on.
+// A point on the target line x = value or y = value (mm).
 struct LinePoint {
   EdgePoint p;
   bool on_x;  // on a line x = value
   double value;
 };
 
-void add_run(const GrayView& view, const Affine& T, const EdgeRun& run, bool on_x, double value,
-             std::vector<LinePoint>* out) {
-  std::vector<EdgePoint> pts;
-  edge_points(view, T, run, &pts);
-  for (const EdgePoint& e : pts) out->push_back({e, on_x, value});
+// Points on the middle line x = (left.x0 + right.x0) / 2 of a bar: halfway
+// between its two edges on every scan line that crosses both. A tone curve
+// or a blur that keeps the bar from its dark level moves the two edges'
+// readings toward or away from each other alike, so the midpoint keeps
+// none of it.
+void bar_middle(const GrayView& view, const Affine& T, const EdgeRun& left, const EdgeRun& right,
+                std::vector<LinePoint>* out) {
+  std::vector<EdgePoint> a, b;
+  edge_points(view, T, left, &a);
+  edge_points(view, T, right, &b);
+  // Both edges' points come in rising order of whole scan rows where the
+  // bars run down the scan, of whole columns where they run across.
+  const bool down = std::fabs(T.a[5]) >= std::fabs(T.a[2]);
+  auto line_of = [down](const EdgePoint& q) { return down ? q.row : q.col; };
+  size_t j = 0;
+  for (const EdgePoint& e : a) {
+    while (j < b.size() && line_of(b[j]) < line_of(e)) ++j;
+    if (j < b.size() && line_of(b[j]) == line_of(e))
+      out->push_back({{(e.col + b[j].col) / 2, (e.row + b[j].row) / 2}, true,
+                      (left.x0 + right.x0) / 2});
+  }
 }
 
 // Bilinear value of the view at a scan position; false outside the image.
@@ -219,22 +235,25 @@ bool sample(const GrayView& view, double col, double row, double* value) {
   return true;
 }
 
-// Points on the top or bottom line y = edge_y of pattern p, whose bars lie
-// toward dir (+1 down the target, -1 up): the profile across the edge,
-// sampled in the target frame, is averaged along it over whole periods of
-// the bars, where their modulation cancels at any blur and a step from the
-// paper to the pattern's mean gray remains. Its position is read by the
-// gray sum as in edge_points, from levels taken alike at both ends of a
-// window centred where T puts the edge, so a symmetric blur leaves it
-// unbiased. One point per stretch of at least 0.5 mm.
-void pattern_edge(const ModelPatch& p, double edge_y, int dir, double paper_mm,
-                  const GrayView& view, const Affine& T, std::vector<LinePoint>* out) {
+// Where the top or bottom line y = edge_y of pattern p lies, whose bars lie
+// toward dir (+1 down the target, -1 up): per stretch of whole periods (at
+// least 0.5 mm) along it, the stretch's middle x and the edge's offset in mm
+// toward dir from where T puts it, NaN where the window leaves the image or
+// shows no step. The profile
+// across the edge, sampled in the target frame, is averaged along the
+// stretch, where the bars' modulation cancels and a step from the paper to
+// the pattern's mean gray remains; its position is read by the gray sum as
+// in edge_points, from levels taken alike at both ends of a window reaching
+// reach_mm to either side.
+std::vector<std::pair<double, double>> pattern_edge(const ModelPatch& p, double edge_y, int dir,
+                                                    double reach_mm, const GrayView& view,
+                                                    const Affine& T) {
+  std::vector<std::pair<double, double>> offsets;
   const double px_per_mm = std::sqrt(std::fabs(T.det()));
-  if (!(px_per_mm > 0) || p.frequency <= 0) return;
+  if (!(px_per_mm > 0) || p.frequency <= 0) return offsets;
   const double h = 1 / px_per_mm;  // one pixel across, mm
-  const double reach = std::min({kRampMm + 2 * h, paper_mm / 2, p.h / 2});
-  const int n = 2 * (int)std::ceil(reach / h);
-  if (n < 8) return;
+  const int n = 2 * (int)std::ceil(reach_mm / h);
+  if (n < 8) return offsets;
   const double half = n * h / 2;
   const double period = 1 / p.frequency;
   const int periods = (int)std::floor(p.w * p.frequency + 1e-6);
@@ -257,57 +276,76 @@ void pattern_edge(const ModelPatch& p, double edge_y, int dir, double paper_mm,
       }
       g[j] = sum / along;
     }
-    if (!inside) continue;
     double paper = 0, dark = 0;
     for (int j = 0; j < ends; ++j) paper += g[j] / ends, dark += g[n - 1 - j] / ends;
-    if (!(paper > dark)) continue;
-    double e = -half;
-    for (int j = 0; j < n; ++j) e += h * (g[j] - dark) / (paper - dark);
+    double e = std::nan("");
+    if (inside && paper > dark) {
+      e = -half;
+      for (int j = 0; j < n; ++j) e += h * (g[j] - dark) / (paper - dark);
+    }
+    offsets.push_back({x0 + stretch / 2, e});
+  }
+  return offsets;
+}
+
+// Points on the middle line of pattern p, halfway between its top and
+// bottom edges as pattern_edge reads them over the same stretch. A tone
+// curve that is not linear shifts the gray sum's reading of a blurred step
+// toward the paper or the bars alike at both edges, hence in opposite
+// directions along the target; the midpoint keeps none of it, whatever the
+// curve.
+void pattern_middle(const ModelPatch& p, double top_paper_mm, double bottom_paper_mm,
+                    const GrayView& view, const Affine& T, std::vector<LinePoint>* out) {
+  const double px_per_mm = std::sqrt(std::fabs(T.det()));
+  if (!(px_per_mm > 0)) return;
+  const double reach =
+      std::min({kRampMm + 2 / px_per_mm, top_paper_mm / 2, bottom_paper_mm / 2, p.h / 2});
+  const auto top = pattern_edge(p, p.y, 1, reach, view, T);
+  const auto bottom = pattern_edge(p, p.y + p.h, -1, reach, view, T);
+  // The same stretches at both edges.
+  for (size_t s = 0; s < top.size() && s < bottom.size(); ++s) {
+    if (std::isnan(top[s].second) || std::isnan(bottom[s].second)) continue;
     LinePoint q;
-    T.apply(x0 + stretch / 2, edge_y + dir * e, &q.p.col, &q.p.row);
+    T.apply(top[s].first, p.y + p.h / 2 + (top[s].second - bottom[s].second) / 2, &q.p.col,
+            &q.p.row);
     q.on_x = false;
-    q.value = edge_y;
+    q.value = p.y + p.h / 2;
     out->push_back(q);
   }
 }
 
-// Edge points of the patterns whose bars are at least min_bar_mm wide: of
-// every bar wide enough to show a dark plateau, and of each pattern's top
-// and bottom.
-std::vector<LinePoint> bar_edges(const TargetModel& m, const GrayView& view, const Affine& T,
+// Points on the middle lines of the bars at least min_bar_mm wide and wide
+// enough to show a dark plateau, and of every pattern between its top and
+// bottom.
+std::vector<LinePoint> middle_points(const TargetModel& m, const GrayView& view, const Affine& T,
                                  double min_bar_mm) {
   std::vector<LinePoint> out;
   const double px_per_mm = std::hypot(T.a[1], T.a[4]);
   for (size_t i = 0; i < m.patches.size(); ++i) {
     const ModelPatch& p = m.patches[i];
-    if (p.kind != 'b' || p.w <= 0 || p.h <= 0 || p.frequency <= 0 || 0.5 / p.frequency < min_bar_mm)
-      continue;
+    if (p.kind != 'b' || p.w <= 0 || p.h <= 0 || p.frequency <= 0) continue;
     const double bw = 0.5 / p.frequency, y0 = p.y + 0.15 * p.h, y1 = p.y + 0.85 * p.h;
     const int n = bar_count(p);
-    if (bw * px_per_mm >= kWideBarPx)
+    if (bw >= min_bar_mm && bw * px_per_mm >= kWideBarPx)
       for (int j = 0; j < n; ++j) {
         const double xl = p.x + j / p.frequency, xr = std::min(xl + bw, p.x + p.w);
-        const double before =
-            j > 0 ? bw : paper_beside(m, i, true, xl, p.y, p.y + p.h, -1, kOuterPaperMm);
-        const double after =
-            j + 1 < n ? bw : paper_beside(m, i, true, xr, p.y, p.y + p.h, 1, kOuterPaperMm);
-        EdgeRun left{xl, y0, xl, y1, 1, 0, bw, before};
+        // Windows alike at both edges, even where paper lies beyond the
+        // outer bars, so that both readings shift alike.
+        EdgeRun left{xl, y0, xl, y1, 1, 0, bw, bw};
         left.search_mm = 0.4 * bw;
-        EdgeRun right{xr, y0, xr, y1, -1, 0, bw, after};
+        EdgeRun right{xr, y0, xr, y1, -1, 0, bw, bw};
         right.search_mm = 0.4 * bw;
-        add_run(view, T, left, true, xl, &out);
-        add_run(view, T, right, true, xr, &out);
+        bar_middle(view, T, left, right, &out);
       }
     const double top_paper = paper_beside(m, i, false, p.y, p.x, p.x + p.w, -1, kOuterPaperMm);
     const double bottom_paper =
         paper_beside(m, i, false, p.y + p.h, p.x, p.x + p.w, 1, kOuterPaperMm);
-    pattern_edge(p, p.y, 1, top_paper, view, T, &out);
-    pattern_edge(p, p.y + p.h, -1, bottom_paper, view, T, &out);
+    pattern_middle(p, top_paper, bottom_paper, view, T, &out);
   }
   return out;
 }
 
-// The inverse map from the edge points, fitted again without the points
+// The inverse map from the line points, fitted again without the points
 // more than 3 RMS (at least 0.5 px) off; T its inverse.
 bool fit_map(std::vector<LinePoint> pts, Affine* T, double* residual) {
   Affine S;
@@ -391,10 +429,10 @@ bool locate_bars(const TargetModel& m, const StoredImage& img, const CoarseImage
   }
   const GrayView view = plain_view(img, ci.flipped);
   // The comb's map may be a few tenths of a millimetre off across the
-  // target, more than the narrow bars allow: the first pass takes only the
-  // coarse bars, the later ones every bar.
+  // target, more than the narrow bars allow: the first pass takes the
+  // middles of only the coarse bars, the later ones of every bar wide enough.
   for (double min_bar_mm : {kCoarseBarMm, 0.0, 0.0})
-    if (!fit_map(bar_edges(m, view, T, min_bar_mm), &T, &fit->residual)) {
+    if (!fit_map(middle_points(m, view, T, min_bar_mm), &T, &fit->residual)) {
       *why = "no bar target (its edges could not be fitted)";
       return false;
     }

@@ -1,7 +1,7 @@
 // Locating a bar target: the bars of its lowest-frequency pattern found as a
 // comb of equal dark strokes give the hypotheses; the bar coverage the data
-// file predicts decides among them; every bar and pattern edge, fitted at
-// full resolution, gives the map.
+// file predicts decides among them; the middles between the edges of every
+// bar and of every pattern, read at full resolution, give the map.
 #pragma once
 
 #include <string>
@@ -13,7 +13,8 @@
 
 struct BarFit {
   Affine T;               // target mm to scan pixels
-  double residual = 0;    // RMS distance of the edge points from their lines, pixels
+  double residual = 0;    // RMS distance of the bars' and patterns' middle points
+                          // from their lines, pixels
 };
 
 // False with *why set to what was not found: "no bar target" or "cut by the

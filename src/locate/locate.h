@@ -17,7 +17,7 @@ struct TargetLocation {
   int rotation;                       // bar targets: the measurement's rotation argument; 0 for sine
   double ppi_h, ppi_v;                // resolution along the target's width and height, pixels/inch
   double skew_deg;                    // clockwise turn of the target beyond its quarter turn
-  double residual_px;                 // RMS distance of the edge points from their fitted lines
+  double residual_px;                 // RMS distance of the fitted points from their lines
 };
 
 // Locates the target of `datafile` in `image` (raw: geometry of a raw 8-bit

@@ -166,17 +166,20 @@ TEST(MtfLocate, RefusalsAreOneLineAndStatusTwo) {
 
 // The printed command, run by a shell that finds mtf, measures the target
 // as the generator's own command with the true corners does; names with a
-// blank reach mtf whole.
+// blank reach mtf whole. The S-shaped tone curve leaves the fine bars
+// nearly as light as the paper and shifts every blurred edge's reading.
 TEST(MtfLocate, CommandMeasuresTheTarget) {
   const std::string bin = std::string(MTF_BINARY).substr(0, std::string(MTF_BINARY).rfind('/'));
   const std::string path = "PATH='" + bin + "':$PATH; ";
   for (const std::vector<std::string>& opts :
        {std::vector<std::string>{"--skew", "-2.5", "--rotate", "270"},
-        std::vector<std::string>{"--invert", "--skew", "1", "--bits", "16"}}) {
+        std::vector<std::string>{"--invert", "--skew", "1", "--bits", "16"},
+        std::vector<std::string>{"--kind", "bar", "--tone", "s", "--blur", "0.05", "--skew", "2"}}) {
     SCOPED_TRACE(joined(opts));
     ScratchDir dir;
     const Generated g = generate(dir, opts);
     ASSERT_EQ(g.run.status, 0) << g.run.err;
+    expect_truth(locate(dir, g), g);
     dir.write("my scan.tif", dir.read("t.tif"));
     dir.write("my data.txt", dir.read("t.txt"));
     const RunResult loc =
