@@ -291,12 +291,17 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
     return;
   }
   AreaPixels& px = scratch.pixels;
-  // The moments and the column sums at the nominal row wave number.
+  // The moments, the column sums at the nominal row wave number and the row
+  // sums at the nominal column wave number. The row sums serve the row
+  // search as they are when the column search keeps the nominal number,
+  // which spares a second pass over the pixels.
   AreaMoments moments;
   ColumnSums cols(area.frame, kr);
+  RowSums rows(area.frame, kc);
   collect(area, reflectance, &px, [&](const AreaPixels::Span& s, const float* v) {
     moments.add_span(v, s.count);
     cols.add_span(s.row, s.col, s.count, v);
+    rows.add_span(s.row, s.col, s.count, v);
   });
   const size_t n = px.n;
   if (n < 16) {
@@ -319,11 +324,14 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
     // at that number, and the row wave number on them.
     const Interval c_range(kc, area.frame.col_hi - area.frame.col_lo + 1.0);
     const Interval r_range(kr, area.rows.back().row - area.rows.front().row + 1.0);
+    const double kc_nominal = kc;
     kc = c_range.minimum([&](double x) { return rss(cols.fit(x, moments)); }, kc);
-    RowSums rows(area.frame, kc);
-    for (const AreaPixels::Span& s : px.spans)
-      rows.add_span(s.row, s.col, s.count,
-                    row_values(s.row, s.col, s.count, reflectance.data(), &px));
+    if (kc != kc_nominal) {
+      rows = RowSums(area.frame, kc);
+      for (const AreaPixels::Span& s : px.spans)
+        rows.add_span(s.row, s.col, s.count,
+                      row_values(s.row, s.col, s.count, reflectance.data(), &px));
+    }
     kr = r_range.minimum([&](double x) { return rss(rows.fit(x, moments)); }, kr);
     fit = rows.fit(kr, moments);
     if (c_range.at_end(kc) || r_range.at_end(kr) || !fit.ok || !(fit.a > 0)) {
