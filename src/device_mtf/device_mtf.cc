@@ -57,6 +57,11 @@ void nominal_wave(const PixelSteps& d, double f, double* kc, double* kr) {
   *kr = 2 * kPi * f * d.dx_row;
 }
 
+// Grays per piece of the reflectance table, which the crew fills piece by
+// piece. A piece depends on its own grays alone, so the table does not
+// depend on the thread count.
+const int kTablePiece = 4096;
+
 // Reflectance per gray for every gray of the image: -1 beyond the usable
 // range of the sine patches and where the tone curve is not defined. A
 // spline curve is solved exactly in the direction it is fitted (gray
@@ -64,16 +69,20 @@ void nominal_wave(const PixelSteps& d, double f, double* kc, double* kr) {
 // between the density points where the gray flattens towards white, and
 // the slope it gives there is what the MTF is read through.
 // Filling it costs a fraction of one pass over the sine patches' pixels.
-std::vector<float> reflectance_table() {
+std::vector<float> reflectance_table(WorkCrew& crew) {
   std::vector<float> r(rs.g_bytes_per_pixel == 2 ? 65536 : 256, -1);
   const double low = std::fmax(0.0, rs.g_low_throw_out);
   const double high = std::fmin((double)r.size() - 1, rs.g_high_throw_out);
   GraySpline spline;
   const bool fitted = spline.fit_run_curve();
   const int first = (int)std::ceil(low), last = (int)std::floor(high);
-  if (fitted && last >= first) spline.reflectances(first, last - first + 1, &r[(size_t)first]);
-  for (int g = first; !fitted && g <= last; g++)
-    if (grey_to_reflectance_defined(g)) r[(size_t)g] = (float)GreyToReflectance(g);
+  if (last < first) return r;
+  crew.run((size_t)(last - first) / kTablePiece + 1, [&](size_t k) {
+    const int from = first + (int)k * kTablePiece, to = std::min(last, from + kTablePiece - 1);
+    if (fitted) spline.reflectances(from, to - from + 1, &r[(size_t)from]);
+    for (int g = from; !fitted && g <= to; g++)
+      if (grey_to_reflectance_defined(g)) r[(size_t)g] = (float)GreyToReflectance(g);
+  });
   return r;
 }
 
@@ -373,11 +382,8 @@ size_t crew_size(const std::vector<TargetPatch*>& patches) {
 // run's geometry and writes only its own fields, so the results do not
 // depend on the threads. One task per member, each with its own scratch
 // memory, takes patches until none is left.
-void fit_patches(const std::vector<TargetPatch*>& patches, const PixelSteps& steps,
-                 const std::vector<float>& reflectance) {
-  if (patches.empty()) return;
-  const size_t members = crew_size(patches);
-  WorkCrew crew((int)members);
+void fit_patches(WorkCrew& crew, size_t members, const std::vector<TargetPatch*>& patches,
+                 const PixelSteps& steps, const std::vector<float>& reflectance) {
   std::atomic<size_t> next{0};
   crew.run(members, [&](size_t) {
     Scratch scratch;
@@ -390,9 +396,6 @@ void fit_patches(const std::vector<TargetPatch*>& patches, const PixelSteps& ste
 
 void compute_device_mtf() {
   const bool framed = frame_usable();
-  const PixelSteps steps = framed ? pixel_steps() : PixelSteps{};
-  const std::vector<float> reflectance =
-      framed && !rs.g_bartarget ? reflectance_table() : std::vector<float>();
   std::vector<TargetPatch*> sine;
   for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
     TargetPatch& p = rs.g_test_pattern[i];
@@ -405,7 +408,11 @@ void compute_device_mtf() {
     else
       sine.push_back(&p);
   }
-  fit_patches(sine, steps, reflectance);
+  if (sine.empty()) return;
+  const size_t members = crew_size(sine);
+  WorkCrew crew((int)members);
+  const std::vector<float> reflectance = reflectance_table(crew);
+  fit_patches(crew, members, sine, pixel_steps(), reflectance);
 }
 
 const char* device_fit_reason(DeviceFit fit) {
