@@ -354,16 +354,18 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
   p.device_mtf_se = e.se;
 }
 
-// A crew member costs its start and its scratch memory: each takes at
-// least this many pixels, about a fifth of a millisecond of fitting (on
-// the development machine 50 000 was slower at 500 ppi, 250 000 took
-// twice as long).
-const double kPixelsPerMember = 100000;
+// A crew member costs its start, its wake-ups and its end, about as much
+// as fitting this many pixels (on the development machine under load,
+// where a thread took 0.1 to 0.5 ms to start and to end). With W the
+// patches' work and c one member's cost, m members take about m c + W / m,
+// least at m = sqrt(W / c).
+const double kMemberCostPixels = 60000;
 
-// The crew for the patches: one member per kPixelsPerMember pixels of their
-// measuring areas, at most one per patch and the run's thread count, and
-// no more than the rounds of patches that this allows need: 18 patches on
-// 15 threads take two rounds either way, and 9 members serve them.
+// The crew for the patches: sqrt(pixels / kMemberCostPixels) members for
+// the pixels of their measuring areas, at most one per patch and the run's
+// thread count, and no more than the rounds of patches that this allows
+// need: 18 patches on 15 threads take two rounds either way, and 9 members
+// serve them.
 size_t crew_size(const std::vector<TargetPatch*>& patches) {
   const double per_mm2 = rs.g_ppi_horz / kMmPerInch * rs.g_ppi_vert / kMmPerInch;
   double pixels = 0;
@@ -371,7 +373,7 @@ size_t crew_size(const std::vector<TargetPatch*>& patches) {
     const double area = (p->area_x[1] - p->area_x[0]) * (p->area_y[2] - p->area_y[0]) * per_mm2;
     if (std::isfinite(area)) pixels += std::fabs(area);
   }
-  const double wanted = std::fmax(1.0, std::floor(pixels / kPixelsPerMember));
+  const double wanted = std::fmax(1.0, std::floor(std::sqrt(pixels / kMemberCostPixels)));
   const size_t n = patches.size();
   const size_t most = (size_t)std::fmin(wanted, (double)std::min(n, (size_t)thread_count()));
   const size_t rounds = (n + most - 1) / most;
