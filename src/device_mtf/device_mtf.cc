@@ -435,3 +435,17 @@ const char* device_fit_reason(DeviceFit fit) {
   }
   return nullptr;
 }
+
+std::string device_fit_short_reason(const std::string& reason) {
+  const struct {
+    DeviceFit fit;
+    const char* words;
+  } kShort[] = {{DeviceFit::bar_target, "bar target"},
+                {DeviceFit::beyond_nyquist, "beyond Nyquist"},
+                {DeviceFit::too_few_pixels, "too few periods"},
+                {DeviceFit::clipped, "clipped"},
+                {DeviceFit::no_sinusoid, "no sinusoid"}};
+  for (const auto& s : kShort)
+    if (reason == device_fit_reason(s.fit)) return s.words;
+  return reason;
+}

@@ -3,6 +3,8 @@
 // certified peak MTF and never replaces it: nothing is printed.
 #pragma once
 
+#include <string>
+
 #include "base/target_patch.h"
 
 // Fits every sine patch after the certified measurement. Reads the patch
@@ -14,3 +16,7 @@ void compute_device_mtf();
 // Words for a fit outcome, for companions that report it ("bar target",
 // ...); null for DeviceFit::done and DeviceFit::not_run.
 const char* device_fit_reason(DeviceFit fit);
+
+// The short form of a reason device_fit_reason() gives, for a table cell
+// ("beyond Nyquist", ...); the text itself when it is none of them.
+std::string device_fit_short_reason(const std::string& reason);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "device_mtf/device_mtf.h"
 #include "support/scratch_dir.h"
 #include "html_index.h"
 #include "page_support.h"
@@ -322,6 +323,34 @@ TEST(HtmlPage, CameraFiguresInPixelsWhereTheResolutionIsKnown) {
   EXPECT_EQ(page.find("LW/PH"), std::string::npos);
   EXPECT_NE(page.find("need the run's resolution, which a camera report does not hold"),
             std::string::npos);
+}
+
+// mtf-measure's own device estimate gets a column of its own, named as not
+// certified, with the standard error or why the fit gave none; a page from
+// a saved report, which holds no device values, has no such column.
+TEST(HtmlPage, DeviceColumnOnlyWhereTheModelHoldsDeviceValues) {
+  Report r = curve({{2, 0.9}, {8, 0.4}, {9, 0.3}});
+  EXPECT_EQ(page_of(r, PageExtras()).find("Device MTF"), std::string::npos);
+
+  r.patches[0].has_device = true;
+  r.patches[0].device = 0.91234;
+  r.patches[0].device_se = 0.00012;
+  r.patches[1].has_device = true;
+  r.patches[1].device = 0.405;  // no standard error given
+  r.patches[2].device_note = device_fit_reason(DeviceFit::clipped);
+  PatchResult beyond;
+  beyond.beyond_nyquist = true;
+  beyond.target_frequency = 12;
+  beyond.device_note = device_fit_reason(DeviceFit::beyond_nyquist);
+  r.patches.push_back(beyond);
+  const std::string page = page_of(r, PageExtras());
+  EXPECT_NE(page.find("<th>Device MTF<br/>(sine fit, not certified)</th></tr>"), std::string::npos);
+  EXPECT_NE(page.find("<td>0.9123 &#177; 0.0001</td></tr>"), std::string::npos);
+  EXPECT_NE(page.find("<td>0.4050</td></tr>"), std::string::npos);
+  EXPECT_NE(page.find("<td>&#8211; clipped</td></tr>"), std::string::npos);
+  EXPECT_NE(page.find("not measured</td><td>&#8211; beyond Nyquist</td></tr>"), std::string::npos);
+  ScratchDir dir;
+  expect_well_formed(dir, "device.html", page);
 }
 
 TEST(HtmlIndex, OneRowPerScanWithVerdictAndReason) {

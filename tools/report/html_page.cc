@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "device_mtf/device_mtf.h"
 #include "report_limits.h"
 #include "report_plot.h"
 #include "report_verdict.h"
@@ -138,6 +139,15 @@ void key_figure_section(const Report& r, std::ostream& out) {
       << ".</p></section>\n";
 }
 
+// The device MTF's cell: the estimate and its standard error, or a dash
+// and why the fit gave none.
+std::string device_cell(const PatchResult& p) {
+  if (!p.has_device)
+    return "&#8211;" + (p.device_note.empty() ? std::string()
+                                             : " " + xml_escape(device_fit_short_reason(p.device_note)));
+  return fmt("%.4f", p.device) + (p.device_se >= 0 ? " &#177; " + fmt("%.4f", p.device_se) : "");
+}
+
 void patch_table(const Report& r, std::ostream& out) {
   const std::string q = r.bar_target ? "CTF" : "MTF";
   const ReportLimits limits = limits_for_report(r);
@@ -145,16 +155,20 @@ void patch_table(const Report& r, std::ostream& out) {
   const bool judged = v.state == Verdict::kPass || v.state == Verdict::kFail;
   const KeyFigures k = key_figures(r);
   const bool pixels = k.cycles_per_pixel > 0, heights = k.line_widths_per_height > 0;
+  bool device = false;  // mtf-measure's own estimate, which a saved report does not hold
+  for (const PatchResult& p : r.patches) device |= p.has_device;
   out << "<section><h2>Per frequency</h2>\n<table class=\"patches\">\n<tr><th>Target<br/>cy/mm</th><th>"
       << xml_escape(r.frequency_label) << "<br/>cy/mm</th>" << (pixels ? "<th>cy/px</th>" : "")
       << (heights ? "<th>LW/PH</th>" : "") << "<th>Target<br/>modulation</th><th>Peak<br/>" << q
       << "</th><th>Average<br/>" << q << "</th><th>Std dev</th><th>Lower<br/>limit</th><th>Upper<br/>limit</th>"
-      << "<th>Result</th><th>Aliasing</th></tr>\n";
+      << "<th>Result</th><th>Aliasing</th>"
+      << (device ? "<th>Device MTF<br/>(sine fit, not certified)</th>" : "") << "</tr>\n";
   for (const PatchResult& p : r.patches) {
     out << "<tr><td>" << f3(p.target_frequency) << "</td>";
     if (p.beyond_nyquist) {
       out << "<td class=\"text\" colspan=\"" << 9 + pixels + heights
-          << "\">sampled beyond the Nyquist frequency: not measured</td></tr>\n";
+          << "\">sampled beyond the Nyquist frequency: not measured</td>"
+          << (device ? "<td>" + device_cell(p) + "</td>" : "") << "</tr>\n";
       continue;
     }
     double low = 0, high = 0;
@@ -175,12 +189,17 @@ void patch_table(const Report& r, std::ostream& out) {
       out << "<td class=\"pass\">pass</td>";
     else
       out << "<td class=\"text\">" << (judged ? "no limit here" : "") << "</td>";
-    out << "<td>" << (p.aliased ? "* aliased" : "") << "</td></tr>\n";
+    out << "<td>" << (p.aliased ? "* aliased" : "") << "</td>"
+        << (device ? "<td>" + device_cell(p) + "</td>" : "") << "</tr>\n";
   }
   out << "</table>\n";
   if (limits.curve)
     out << "<p class=\"note\">Limits of the " << xml_escape(limits.label)
         << " specification at each image frequency.</p>\n";
+  if (device)
+    out << "<p class=\"note\">Device MTF: a least-squares sine wave fitted to every pixel of the "
+           "patch, with its standard error; it stands beside the certified peak MTF, is not judged "
+           "against any limit, and is not part of mtf's report.</p>\n";
   out << "</section>\n";
 }
 

@@ -22,6 +22,8 @@ struct PatchResult {
   // sets it from its sine fit, the parser never.
   bool has_device = false;
   double device = 0;
+  double device_se = -1;    // its standard error; negative when not given
+  std::string device_note;  // why the fit gave none, when it did not
   int line = 0;                 // line of the report file it came from
 };
 
