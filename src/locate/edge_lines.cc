@@ -99,24 +99,60 @@ void edge_points(const GrayView& img, const Affine& T, const EdgeRun& run,
   }
   if (windows.empty()) return;
   // Levels: the two ends of every window, the same number of pixels at
-  // each (a third of the shorter side, at least two), averaged over the
-  // run. Where the ramps reach the ends, as between the bars of a pattern,
-  // both levels move toward the middle alike and the sum stays centred.
+  // each (a third of the shorter side, at least two). Where the ramps reach
+  // the ends, as between the bars of a pattern, both levels move toward the
+  // middle alike and the sum stays centred.
   const int count = std::max(2, (int)(std::min(ext_dark, ext_paper) / 3));
-  double paper = 0, dark = 0;
-  for (const Window& w : windows) {
-    const int dark_end = dark_up ? w.hi : w.lo, paper_end = dark_up ? w.lo : w.hi;
-    for (int k = 0; k < count; ++k) {
-      dark += value(w.line, dark_end - k * step);
-      paper += value(w.line, paper_end + k * step);
+  std::vector<double> dark(windows.size()), contrast(windows.size());
+  if (run.line_levels) {
+    // From each line itself, over the end of the window and on beyond it
+    // (at most half of each side's depth): a light fall-off across the scan
+    // changes the levels along the edge, and the run's mean level would
+    // tilt the line. The regions reach far so that the levels' noise,
+    // multiplied by the window's length, stays below that of the sum.
+    const auto beyond = [per_px](double ext, double depth, double reach_mm) {
+      const double end = std::min(depth / 2 / per_px, ext + reach_mm / per_px);
+      return std::max(0, (int)std::floor(end - ext));
+    };
+    const int dark_beyond = beyond(ext_dark, run.dark_depth, kDarkLevelMm);
+    const int paper_beyond = beyond(ext_paper, run.paper_depth, kPaperLevelMm);
+    // Mean over the `count` pixels inward from `end` and `extra` outward
+    // (toward `out`), those inside the image.
+    auto level = [&](int line, int end, int out, int extra) {
+      double sum = 0;
+      int n = 0;
+      for (int k = -extra; k < count; ++k) {
+        const long q = end - (long)k * out;
+        if (q < 0 || q >= length) continue;
+        sum += value(line, (int)q);
+        ++n;
+      }
+      return sum / n;
+    };
+    for (size_t i = 0; i < windows.size(); ++i) {
+      const Window& w = windows[i];
+      dark[i] = level(w.line, dark_up ? w.hi : w.lo, step, dark_beyond);
+      contrast[i] = level(w.line, dark_up ? w.lo : w.hi, -step, paper_beyond) - dark[i];
     }
+  } else {
+    // Averaged over the run.
+    double paper_sum = 0, dark_sum = 0;
+    for (const Window& w : windows) {
+      const int dark_end = dark_up ? w.hi : w.lo, paper_end = dark_up ? w.lo : w.hi;
+      for (int k = 0; k < count; ++k) {
+        dark_sum += value(w.line, dark_end - k * step);
+        paper_sum += value(w.line, paper_end + k * step);
+      }
+    }
+    std::fill(contrast.begin(), contrast.end(),
+              (paper_sum - dark_sum) / ((double)count * windows.size()));
+    std::fill(dark.begin(), dark.end(), dark_sum / ((double)count * windows.size()));
   }
-  const double contrast = (paper - dark) / ((double)count * windows.size());
-  dark /= (double)count * windows.size();
-  if (!(contrast > 0)) return;
-  for (const Window& w : windows) {
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const Window& w = windows[i];
+    if (!(contrast[i] > 0)) continue;
     double sum = 0;
-    for (int p = w.lo; p <= w.hi; ++p) sum += (value(w.line, p) - dark) / contrast;
+    for (int p = w.lo; p <= w.hi; ++p) sum += (value(w.line, p) - dark[i]) / contrast[i];
     // Paper below the edge: the paper covers [lo - 0.5, edge]; above it,
     // [edge, hi + 0.5].
     const double edge = dark_up ? w.lo - 0.5 + sum : w.hi + 0.5 - sum;

@@ -10,6 +10,12 @@
 // Beyond this distance from an edge (mm) its blur has died out at the
 // sharpness of the scans measured (blur sigma up to 0.1 mm).
 constexpr double kRampMm = 0.4;
+// How far beyond the ramp the levels of one scan line are read (mm): deep
+// into the dark, where a fall-off's change across the edge scales a small
+// level; less far into the paper, where it moves the level the ramp is read
+// against.
+constexpr double kDarkLevelMm = 2.0;
+constexpr double kPaperLevelMm = 0.6;
 
 // A piece of a patch edge in target millimetres with what lies on each side:
 // uniform dark for dark_depth mm along the normal, paper for paper_depth mm
@@ -19,6 +25,7 @@ struct EdgeRun {
   double nx, ny;          // unit normal toward the dark side, mm frame
   double dark_depth, paper_depth;
   double search_mm = 0;       // the edge may lie this far from where T puts it
+  bool line_levels = false;   // levels per scan line, else per run
 };
 
 struct EdgePoint {
@@ -50,8 +57,9 @@ bool linearised_view(const StoredImage& img, std::vector<std::pair<double, doubl
 // the dark and 1 on the paper level, says: for a straight edge a symmetric
 // blur and the pixel's own area keep that sum, so the position is unbiased.
 // With search_mm the window is first centred on the steepest fall toward
-// the dark side within that distance. Rows whose window leaves the image
-// are skipped.
+// the dark side within that distance. The levels come from the window's
+// ends, averaged over the run, or with line_levels from each line's own
+// ends and beyond. Rows whose window leaves the image are skipped.
 void edge_points(const GrayView& img, const Affine& T, const EdgeRun& run,
                  std::vector<EdgePoint>* points);
 

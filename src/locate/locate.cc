@@ -303,6 +303,7 @@ bool fit_inner_corners(const TargetModel& m, const GrayView& view, const Affine&
     v.paper_depth = paper_beside(m, idx, true, ix, p.y, p.y + p.h, right ? 1 : -1, 4.0);
     EdgeRun h{p.x + 0.15 * p.w, iy, p.x + 0.85 * p.w, iy, 0, below ? -1.0 : 1.0, p.h, 0};
     h.paper_depth = paper_beside(m, idx, false, iy, p.x, p.x + p.w, below ? 1 : -1, 4.0);
+    v.line_levels = h.line_levels = true;
     EdgeLine lines[2];
     const EdgeRun* runs[2] = {&v, &h};
     for (int e = 0; e < 2; ++e) {

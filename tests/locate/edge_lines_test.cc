@@ -25,8 +25,8 @@ Affine turned_map(double deg) {
 
 // 16-bit scan of the edge x = 1.5 mm (dark for x beyond it when dark_right)
 // under T, Gaussian blur sigma 0.03 mm, each pixel integrated over 8 x 8
-// samples.
-StoredImage render_edge(const Affine& T, bool dark_right) {
+// samples; the light falls off by `fall_off` per mm down the target.
+StoredImage render_edge(const Affine& T, bool dark_right, double fall_off = 0) {
   StoredImage img;
   img.cols = img.rows = 120;
   img.bits = 16;
@@ -40,7 +40,8 @@ StoredImage render_edge(const Affine& T, bool dark_right) {
           double x, y;
           T.inverse_step(c + (i + 0.5) / 8 - 0.5 - T.a[0], r + (j + 0.5) / 8 - 0.5 - T.a[3], &x, &y);
           const double d = (dark_right ? x - 1.5 : 1.5 - x) / sigma;
-          sum += paper - (paper - dark) * 0.5 * std::erfc(-d / std::sqrt(2.0));
+          const double edge = paper - (paper - dark) * 0.5 * std::erfc(-d / std::sqrt(2.0));
+          sum += (1 - fall_off * y) * edge;
         }
       img.gray16[r * img.cols + c] = (uint16_t)std::lround(sum / 64);
     }
@@ -75,6 +76,33 @@ TEST(EdgeLines, RecoverBlurredEdgesAtEveryTurnAndSide) {
       EXPECT_NEAR((col - line.col) * line.dr - (row - line.row) * line.dc, 0.0, 0.01);
     }
   }
+}
+
+// The light falling off by 2 % per mm along the edge changes both levels
+// along it: levels taken over the run tilt the line, levels taken from
+// every line itself keep it.
+TEST(EdgeLines, LevelsPerLineKeepTheEdgeUnderALightFallOff) {
+  const Affine T = turned_map(4);
+  const StoredImage img = render_edge(T, true, 0.02);
+  const GrayView view = plain_view(img, false);
+  // The worst distance of the true edge's ends from the fitted line.
+  auto worst = [&](bool line_levels) {
+    EdgeRun run{1.5, 0.4, 1.5, 2.6, 1.0, 0, 3.0, 2.0};
+    run.line_levels = line_levels;
+    std::vector<EdgePoint> pts;
+    edge_points(view, T, run, &pts);
+    EdgeLine line;
+    EXPECT_TRUE(fit_edge_line(pts, true, &line));
+    double w = 0;
+    for (double y : {0.4, 2.6}) {
+      double col, row;
+      T.apply(1.5, y, &col, &row);
+      w = std::max(w, std::fabs((col - line.col) * line.dr - (row - line.row) * line.dc));
+    }
+    return w;
+  };
+  EXPECT_LT(worst(true), 0.01);
+  EXPECT_GT(worst(false), 0.1);
 }
 
 TEST(EdgeLines, FitDropsADustSpeckAndIntersects) {
