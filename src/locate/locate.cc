@@ -92,25 +92,84 @@ double density_agreement(const TargetModel& m, const CoarseImage& ci, const Affi
   return correlation(ranks(want), ranks(seen));
 }
 
+// Paper bands beside a patch shallower than this (mm) are not read: their
+// middle would lie in the blur of the edges around them.
+const double kBandMm = 1.0;
+
+// Mean light (the stored gray, turned when the scan stores the paper dark)
+// of the paper bands beside patch idx that lie inside the target, each read
+// in its middle over the middle of the patch's side. False when the patch
+// has no such band.
+bool paper_light_beside(const TargetModel& m, size_t idx, const StoredImage& img, const Affine& T,
+                        bool flipped, double* light) {
+  const ModelPatch& p = m.patches[idx];
+  const double top = (1u << img.bits) - 1;
+  double sum = 0;
+  int n = 0;
+  for (int side = 0; side < 4; ++side) {
+    const bool vertical = side < 2;  // the sides x = const
+    const int dir = side % 2 ? 1 : -1;
+    const double at = vertical ? (dir > 0 ? p.x + p.w : p.x) : (dir > 0 ? p.y + p.h : p.y);
+    const double s0 = vertical ? p.y : p.x, s1 = vertical ? p.y + p.h : p.x + p.w;
+    const double to_border = dir > 0 ? (vertical ? m.width : m.height) - at : at;
+    const double depth = std::min(paper_beside(m, idx, vertical, at, s0, s1, dir, 4.0), to_border);
+    if (depth < kBandMm) continue;
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const double along = s0 + (s1 - s0) * (0.2 + 0.6 * i / 7);
+        const double across = at + dir * depth * (0.3 + 0.2 * j);
+        double col, row;
+        T.apply(vertical ? across : along, vertical ? along : across, &col, &row);
+        const long c = std::lround(col), r = std::lround(row);
+        if (c < 0 || r < 0 || c >= (long)img.cols || r >= (long)img.rows) continue;
+        const double g = img.at((unsigned)c, (unsigned)r);
+        sum += flipped ? top - g : g;
+        ++n;
+      }
+  }
+  if (n == 0) return false;
+  *light = sum / n;
+  return true;
+}
+
 // Points (gray, reflectance) of the density patches: the mean stored gray
-// over the inner part of each, placed by T.
+// over 24 x 24 points of the inner part of each, placed by T (the table's
+// points carry their noise into every edge read through it). A light
+// fall-off across the scan dims each patch by the light where it lies and
+// would bend the table; so when every density patch has paper beside it,
+// its light is scaled by the paper's mean light over the light beside it.
 std::vector<std::pair<double, double>> density_points(const TargetModel& m, const StoredImage& img,
-                                                      const Affine& T) {
+                                                      const Affine& T, bool flipped) {
   std::vector<std::pair<double, double>> pts;
-  for (const ModelPatch& p : m.patches) {
+  std::vector<double> paper;  // light beside each
+  bool every_beside = true;
+  const double top = (1u << img.bits) - 1;
+  for (size_t idx = 0; idx < m.patches.size(); ++idx) {
+    const ModelPatch& p = m.patches[idx];
     if (p.kind != 'd' || p.w <= 0 || p.h <= 0) continue;
     double sum = 0;
     int n = 0;
-    for (int i = 0; i < 8; ++i)
-      for (int j = 0; j < 8; ++j) {
+    for (int i = 0; i < 24; ++i)
+      for (int j = 0; j < 24; ++j) {
         double col, row;
-        T.apply(p.x + p.w * (0.2 + 0.6 * i / 7), p.y + p.h * (0.2 + 0.6 * j / 7), &col, &row);
+        T.apply(p.x + p.w * (0.2 + 0.6 * i / 23), p.y + p.h * (0.2 + 0.6 * j / 23), &col, &row);
         const long c = std::lround(col), r = std::lround(row);
         if (c < 0 || r < 0 || c >= (long)img.cols || r >= (long)img.rows) continue;
         sum += img.at((unsigned)c, (unsigned)r);
         ++n;
       }
-    if (n) pts.push_back({sum / n, std::pow(10.0, -p.density)});
+    if (!n) continue;
+    pts.push_back({sum / n, std::pow(10.0, -p.density)});
+    double light = 0;
+    every_beside = every_beside && paper_light_beside(m, idx, img, T, flipped, &light) && light > 0;
+    paper.push_back(light);
+  }
+  if (!every_beside) return pts;
+  double mean = 0;
+  for (double l : paper) mean += l / paper.size();
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const double light = (flipped ? top - pts[i].first : pts[i].first) * mean / paper[i];
+    pts[i].first = flipped ? top - light : light;
   }
   return pts;
 }
@@ -408,7 +467,8 @@ bool locate_target(const std::string& image, const std::string& datafile, const 
   }
   Affine T = s.T;
   GrayView view;
-  if (!linearised_view(img, density_points(model, img, T), &view)) view = plain_view(img, ci.flipped);
+  if (!linearised_view(img, density_points(model, img, T, ci.flipped), &view))
+    view = plain_view(img, ci.flipped);
   FittedCorners f;
   // The first pass starts from the blob centres; the second from the map
   // through the first pass's corners.

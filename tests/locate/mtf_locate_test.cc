@@ -42,14 +42,16 @@ std::vector<std::string> locate(const ScratchDir& dir, const Generated& g,
   return words(r.out);
 }
 
-// The printed corners against the generator's ground truth.
-void expect_truth(const std::vector<std::string>& w, const Generated& g) {
+// The printed corners against the generator's ground truth, each
+// coordinate within `tolerance` pixels.
+void expect_truth(const std::vector<std::string>& w, const Generated& g,
+                  double tolerance = kCornerTolerance) {
   const bool bar = g.truth.item.at("kind")[0] == "bar";
   ASSERT_EQ(w.size(), bar ? 8u : 7u);
   const char* keys[3] = {"corner_ul", "corner_ur", "corner_ll"};
   for (int k = 0; k < 3; ++k)
     for (int i = 0; i < 2; ++i)
-      EXPECT_NEAR(std::stod(w[2 * k + i]), g.truth.number(keys[k], i), kCornerTolerance)
+      EXPECT_NEAR(std::stod(w[2 * k + i]), g.truth.number(keys[k], i), tolerance)
           << keys[k] << " " << i;
   EXPECT_EQ(w[6], g.truth.item.at("direction")[0]);
   if (bar) {
@@ -84,6 +86,19 @@ TEST(MtfLocate, CornersMatchTheTruth) {
     ASSERT_EQ(g.run.status, 0) << g.run.err;
     expect_truth(locate(dir, g), g);
   }
+}
+
+// The surroundings' light fall-off (4 % at the scan's corners) dims the
+// density patches unevenly and changes the levels along every corner patch
+// edge; without noise, under a wide blur that makes both count, the
+// corners stay within 0.006 px (either left alone moves them 0.009 px or
+// more).
+TEST(MtfLocate, LightFallOffLeavesTheSineCornersInPlace) {
+  ScratchDir dir;
+  const Generated g = generate(dir, {"--ppi", "500", "--bits", "16", "--rotate", "90", "--skew",
+                                     "3", "--blur", "0.08", "--surround"});
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  expect_truth(locate(dir, g), g, 0.006);
 }
 
 // Camera files are located as the gray images they hold: a generated scan
