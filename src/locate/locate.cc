@@ -23,6 +23,9 @@ const double kMmPerInch = 25.4;
 // Below this scaled gray a block counts as dark: well under the sine
 // patches' mean, well over the corner patches.
 const float kDarkThreshold = 0.4f;
+// The largest skew (degrees) a target is looked for at when its turn cannot
+// be read from its corner patches.
+const int kMaxSkewDeg = 10;
 // Lowest agreement (correlation of density and gray) that counts as the target.
 const double kMinAgreement = 0.9;
 
@@ -214,10 +217,37 @@ bool cut_target(const TargetModel& m, const CoarseImage& ci, const double mm[4][
   return false;
 }
 
+// The similarity, in scan pixels, that scales target mm by s blocks per mm,
+// turns them by t (radians, clockwise on the screen) and puts the target
+// point (x, y) on blob a's centre.
+Affine similarity_on(const CoarseImage& ci, double x, double y, const Blob& a, double s, double t) {
+  const double c = s * std::cos(t), sn = s * std::sin(t);
+  Affine T;
+  T.a[1] = c * ci.k, T.a[2] = -sn * ci.k, T.a[4] = sn * ci.k, T.a[5] = c * ci.k;
+  T.a[0] = ci.to_scan(a.cx) - T.a[1] * x - T.a[2] * y;
+  T.a[3] = ci.to_scan(a.cy) - T.a[4] * x - T.a[5] * y;
+  return T;
+}
+
+// Whether T puts every target corner but those in `inside` (a bit a
+// corner) at or beyond the image edge (within `side` blocks of it), and
+// the density patches that stay inside agree: a target cut by the edge.
+bool cut_under(const TargetModel& m, const CoarseImage& ci, const double mm[4][2], const Affine& T,
+               int inside, double side) {
+  for (int q = 0; q < 4; ++q) {
+    if (inside & (1 << q)) continue;
+    double col, row;
+    T.apply(mm[q][0], mm[q][1], &col, &row);
+    const double bc = ci.from_scan(col), br = ci.from_scan(row);
+    if (bc >= side && br >= side && bc <= ci.cols - 1 - side && br <= ci.rows - 1 - side)
+      return false;
+  }
+  return density_agreement(m, ci, T, true) >= kMinAgreement;
+}
+
 // Two corner patches a and b of a target whose other two lie beyond the
-// image edge, in a target whose density patches inside the image agree: a
-// target cut by the edge. The map is the turn and scale that put corners
-// k and j of the target on a and b.
+// image edge: the turn and scale that put corners k and j of the target on
+// a and b.
 bool cut_at_two(const TargetModel& m, const CoarseImage& ci, const double mm[4][2],
                 double corner_side_mm, const Blob& a, const Blob& b) {
   const double side = std::sqrt((double)(a.n + b.n) / 2);
@@ -226,33 +256,37 @@ bool cut_at_two(const TargetModel& m, const CoarseImage& ci, const double mm[4][
       if (j == k) continue;
       const double ux = mm[j][0] - mm[k][0], uy = mm[j][1] - mm[k][1];
       const double vx = b.cx - a.cx, vy = b.cy - a.cy;
-      const double uu = ux * ux + uy * uy;
       // Blocks per mm, from the two centres and from the patches' size.
-      const double scale = std::sqrt((vx * vx + vy * vy) / uu);
+      const double scale = std::sqrt((vx * vx + vy * vy) / (ux * ux + uy * uy));
       const double r = side / corner_side_mm / scale;
       if (r < 0.75 || r > 1.33) continue;
-      // v = s R u: the similarity in block coordinates, then in scan pixels.
-      const double c = (ux * vx + uy * vy) / uu, sn = (ux * vy - uy * vx) / uu;
-      Affine T;
-      T.a[1] = c * ci.k, T.a[2] = -sn * ci.k, T.a[4] = sn * ci.k, T.a[5] = c * ci.k;
-      T.a[0] = ci.to_scan(a.cx) - T.a[1] * mm[k][0] - T.a[2] * mm[k][1];
-      T.a[3] = ci.to_scan(a.cy) - T.a[4] * mm[k][0] - T.a[5] * mm[k][1];
-      bool others_outside = true;
-      for (int q = 0; q < 4 && others_outside; ++q) {
-        if (q == k || q == j) continue;
-        double col, row;
-        T.apply(mm[q][0], mm[q][1], &col, &row);
-        const double bc = ci.from_scan(col), br = ci.from_scan(row);
-        others_outside = bc < side || br < side || bc > ci.cols - 1 - side || br > ci.rows - 1 - side;
-      }
-      if (others_outside && density_agreement(m, ci, T, true) >= kMinAgreement) return true;
+      const double turn = std::atan2(vy, vx) - std::atan2(uy, ux);
+      const Affine T = similarity_on(ci, mm[k][0], mm[k][1], a, scale, turn);
+      if (cut_under(m, ci, mm, T, (1 << k) | (1 << j), side)) return true;
     }
+  return false;
+}
+
+// One corner patch a of a target whose other three lie beyond the image
+// edge. A square's moments tell no turn, so every skew the search admits is
+// tried, by the degree, under each quarter turn, with corner k of the
+// target on a at the scale the patch's size gives.
+bool cut_at_one(const TargetModel& m, const CoarseImage& ci, const double mm[4][2],
+                double corner_side_mm, const Blob& a) {
+  const double side = std::sqrt((double)a.n);
+  for (int k = 0; k < 4; ++k)
+    for (int quarter = 0; quarter < 4; ++quarter)
+      for (int deg = -kMaxSkewDeg; deg <= kMaxSkewDeg; ++deg) {
+        const double turn = (90.0 * quarter + deg) * kPi / 180;
+        const Affine T = similarity_on(ci, mm[k][0], mm[k][1], a, side / corner_side_mm, turn);
+        if (cut_under(m, ci, mm, T, 1 << k, side)) return true;
+      }
   return false;
 }
 
 struct Search {
   bool found = false;
-  bool cut = false;  // three corner patches of a target that leaves the image
+  bool cut = false;  // one to three corner patches of a target that leaves the image
   double agreement = -2;
   Affine T;  // target mm to scan pixels
 };
@@ -335,11 +369,14 @@ Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
       }
     }
   best.found = best.agreement >= kMinAgreement;
-  // Fewer than three corner patches inside: any two of them may tell a cut.
+  // Fewer than three corner patches inside: any two of them may tell a cut,
+  // or a single one.
   for (size_t a = 0; a < n && !best.found && !best.cut; ++a)
     for (size_t b = a + 1; b < n && !best.cut; ++b)
       if (blobs[a].n <= 1.5 * blobs[b].n && blobs[b].n <= 1.5 * blobs[a].n)
         best.cut = cut_at_two(m, ci, mm, std::sqrt(corner_area), blobs[a], blobs[b]);
+  for (size_t a = 0; a < n && !best.found && !best.cut; ++a)
+    best.cut = cut_at_one(m, ci, mm, std::sqrt(corner_area), blobs[a]);
   return best;
 }
 

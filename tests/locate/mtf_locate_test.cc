@@ -155,6 +155,9 @@ TEST(MtfLocate, RefusalsAreOneLineAndStatusTwo) {
   ASSERT_EQ(generate(cut, {"--ppi", "300", "--skew", "8", "--scan-size", "1092,730"}).run.status, 0);
   ScratchDir half;  // only the two corner patches of the left side inside
   ASSERT_EQ(generate(half, {"--ppi", "300", "--skew", "5", "--scan-size", "560,720"}).run.status, 0);
+  ScratchDir corner;  // only the upper-left corner patch inside
+  ASSERT_EQ(generate(corner, {"--ppi", "300", "--skew", "5", "--scan-size", "800,500"}).run.status,
+            0);
   dir.write("blank.pgm", "P5\n300 200\n255\n" + std::string(300 * 200, '\xe0'));
   dir.write("notes.tif", "not an image\n");
   struct Case {
@@ -165,6 +168,7 @@ TEST(MtfLocate, RefusalsAreOneLineAndStatusTwo) {
                         Case{bars.file("t.tif"), "t.txt", "no sine target"},
                         Case{cut.file("t.tif"), "t.txt", "cut by the image edge"},
                         Case{half.file("t.tif"), "t.txt", "cut by the image edge"},
+                        Case{corner.file("t.tif"), "t.txt", "cut by the image edge"},
                         Case{"notes.tif", "t.txt", "neither TIFF nor PGM"},
                         Case{"missing.tif", "t.txt", "missing.tif"},
                         Case{"t.tif", "missing.txt", "missing.txt"},
