@@ -20,6 +20,7 @@
 #include "base/image_memory.h"
 #include "base/work_crew.h"
 #include "image/image_sides.h"
+#include "image/quarter_turn.h"
 #include "image/scan_turn.h"
 #include "image/strip_decoding.h"
 
@@ -135,33 +136,6 @@ static bool open_diagnostic_image(const char* image_filename, TIFF* tif) {
   return true;
 }
 
-// A quarter turn of a block of file rows, in tiles of kTile file columns:
-// each file column of a tile becomes one working row, written forward (code
-// 2) or backward (code 0) in one run, while the tile's part of the block's
-// rows stays in the first-level cache for the next column.
-static constexpr long kTile = 16;
-
-template <typename Sample>
-static void turn_block_quarter(const Sample* rows, size_t stride, long first, long count,
-                               short orientation) {
-  const long W = rs.g_scan_cols, H = rs.g_scan_rows;
-  Sample* image = (Sample*)rs.g_image_array;
-  // File pixel (x, first + r) goes to image[start(x) + r * along].
-  const bool clockwise = orientation == 0;
-  const ptrdiff_t along = clockwise ? -1 : 1;
-  auto start = [&](long x) {
-    return clockwise ? (ptrdiff_t)x * H + (H - 1 - first) : (ptrdiff_t)(W - 1 - x) * H + first;
-  };
-  for (long x0 = 0; x0 < W; x0 += kTile) {
-    const long n = std::min(kTile, W - x0);
-    for (long x = x0; x < x0 + n; x++) {
-      Sample* to = image + start(x);
-      const Sample* from = rows + x;
-      for (long r = 0; r < count; r++) to[r * along] = from[(size_t)r * stride];
-    }
-  }
-}
-
 // Places file rows first .. first + count - 1 (stride samples apart) into the
 // working image, turned by the code. Rows already in their place (decoded
 // there) are only turned within it.
@@ -173,7 +147,7 @@ static void place_block(const Sample* rows, size_t stride, long first, long coun
   switch (orientation) {
     case 0:
     case 2:
-      turn_block_quarter(rows, stride, first, count, orientation);
+      turn_rows_quarter(rows, stride, first, count, W, H, orientation == 0, image);
       break;
     case 1: {
       // Both the row order and the order within each row reverse.
