@@ -211,6 +211,9 @@ static void load_strips(TIFF* tif, short orientation) {
       const long working_row = orientation == 3 ? (long)first : H - (long)first - (long)count;
       return (unsigned char*)rs.g_image_array + (size_t)working_row * row_bytes;
     };
+  if (!keeps_rows)
+    sink.row_multiple = (uint32_t)(sample_bytes == 2 ? kQuarterTurnSquare<unsigned short>
+                                                     : kQuarterTurnSquare<unsigned char>);
   sink.place = [&](unsigned char* rows, uint32_t first, uint32_t count) {
     if (invert)
       for (uint32_t r = 0; r < count; r++) invert_row(rows + (size_t)r * row_bytes);

@@ -1,4 +1,4 @@
-// Strip decoding: a group of strips covering at least kGroupRows rows is the
+// Strip decoding: a group of strips covering about kGroupRows rows is the
 // unit of work, so that a turned image receives whole cache lines from one
 // thread; threads take the next group from a shared counter. The decoded
 // image does not depend on the thread count, since every row has one place.
@@ -73,14 +73,23 @@ struct Plan {
   bool uncompressed = false;
 };
 
-Plan plan_of(TIFF* tif) {
+// Strips per group: kGroupRows rows' worth, rounded up to a multiple of
+// row_multiple rows when that stays within twice kGroupRows.
+uint32_t strips_per_group(uint32_t rows_per_strip, uint32_t row_multiple) {
+  const uint32_t strips = std::max(1u, kGroupRows / rows_per_strip);
+  const uint32_t step = row_multiple / std::gcd(rows_per_strip, std::max(1u, row_multiple));
+  const uint32_t rounded = (strips + step - 1) / step * step;
+  return (uint64_t)rounded * rows_per_strip <= 2 * kGroupRows ? rounded : strips;
+}
+
+Plan plan_of(TIFF* tif, uint32_t row_multiple) {
   Plan plan;
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &plan.rows);
   plan.rows_per_strip = plan.rows;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &plan.rows_per_strip);
   plan.rows_per_strip = std::max(1u, std::min(plan.rows_per_strip, plan.rows));
   plan.strips = plan.rows ? (plan.rows - 1) / plan.rows_per_strip + 1 : 0;
-  plan.strips_per_group = std::max(1u, kGroupRows / plan.rows_per_strip);
+  plan.strips_per_group = strips_per_group(plan.rows_per_strip, row_multiple);
   plan.groups = plan.strips ? (plan.strips - 1) / plan.strips_per_group + 1 : 0;
   const tmsize_t line = TIFFScanlineSize(tif);
   plan.row_bytes = line > 0 ? (size_t)line : 0;
@@ -154,7 +163,7 @@ std::vector<uint32_t> every_strip(const Plan& plan) {
 }  // namespace
 
 std::vector<uint32_t> decode_strips(TIFF* tif, int threads, const RowSink& sink) {
-  Work work{tif, plan_of(tif), sink, {}, {}, {}};
+  Work work{tif, plan_of(tif, sink.row_multiple), sink, {}, {}, {}};
   const Plan& plan = work.plan;
   // An uncompressed strip costs one copy from the page cache, less than
   // opening a handle for another thread: each thread takes a few MiB.

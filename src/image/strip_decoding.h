@@ -14,9 +14,12 @@ typedef struct tiff TIFF;
 // rows are decoded into a buffer of the decoding thread. place(rows, first,
 // count) then receives file rows first .. first + count - 1. Both are called
 // on the decoding threads, each call with rows no other call touches.
+// Groups of rows are made a multiple of row_multiple rows where whole strips
+// allow it without doubling their size (a turn moves squares of rows).
 struct RowSink {
   std::function<unsigned char*(uint32_t first, uint32_t count)> in_place;
   std::function<void(unsigned char* rows, uint32_t first, uint32_t count)> place;
+  uint32_t row_multiple = 1;
 };
 
 // Decodes every strip of tif (opened again by its file name once per

@@ -162,40 +162,49 @@ class DecodingThreads {
 };
 
 TEST_F(ImageLoading, ScansOfManyStripsLoadAlikeOnOneAndSeveralThreads) {
-  // 150 rows in strips of 4: several groups of strips, the last one short.
+  // 150 rows in strips of 4 or 10: several groups of strips (those of a
+  // turned scan rounded to whole squares of rows), the last one short.
   // Each pixel must land where the turn of its scan position says.
   TestScan scan;
   scan.cols = 37, scan.rows = 150;
   for (unsigned y = 0; y < scan.rows; y++)
     for (unsigned x = 0; x < scan.cols; x++)
       scan.values.push_back((uint16_t)((7 * y + 13 * x) % 251));
-  for (const int codec : {COMPRESSION_NONE, COMPRESSION_LZW}) {
-    for (const int bits : {8, 16}) {
-      for (const int photometric : {0, 1}) {
-        const std::string path = dir_.file("many.tif");
-        write_test_tiff(path, scan, bits, photometric, codec);
-        for (const char* threads : {"1", "3"}) {
-          for (short code = 0; code < 4; code++) {
-            SCOPED_TRACE("compression " + std::to_string(codec) + ", " + std::to_string(bits) +
-                         " bits, photometric " + std::to_string(photometric) + ", " + threads +
-                         " threads, code " + std::to_string(code));
-            DecodingThreads use(threads);
-            tif_ = open_test_tiff(path);
-            set_whole_scan_window();
-            read_in_image(tif_, code, "scan");
-            const unsigned max = bits == 8 ? 255 : 65535;
-            const unsigned width = rs.g_total_image_width;
-            std::vector<uint16_t> want(scan.values.size());
-            for (unsigned y = 0; y < scan.rows; y++) {
-              for (unsigned x = 0; x < scan.cols; x++) {
-                long col, row;
-                turn_scan_point<long>(code, x, y, scan.cols - 1, scan.rows - 1, &col, &row);
-                const unsigned v = scan.at(x, y);
-                want[(size_t)row * width + col] = (uint16_t)(photometric == 0 ? max - v : v);
+  for (const uint32_t strip_rows : {4u, 10u}) {
+    for (const int codec : {COMPRESSION_NONE, COMPRESSION_LZW}) {
+      for (const int bits : {8, 16}) {
+        for (const int photometric : {0, 1}) {
+          const std::string path = dir_.file("many.tif");
+          TiffSpec spec;
+          spec.bits = (uint16_t)bits;
+          spec.photometric = (uint16_t)photometric;
+          spec.compression = (uint16_t)codec;
+          spec.rows_per_strip = strip_rows;
+          ASSERT_TRUE(write_tiff(path, scan, spec));
+          for (const char* threads : {"1", "3"}) {
+            for (short code = 0; code < 4; code++) {
+              SCOPED_TRACE("strips of " + std::to_string(strip_rows) + " rows, compression " +
+                           std::to_string(codec) + ", " + std::to_string(bits) +
+                           " bits, photometric " + std::to_string(photometric) + ", " + threads +
+                           " threads, code " + std::to_string(code));
+              DecodingThreads use(threads);
+              tif_ = open_test_tiff(path);
+              set_whole_scan_window();
+              read_in_image(tif_, code, "scan");
+              const unsigned max = bits == 8 ? 255 : 65535;
+              const unsigned width = rs.g_total_image_width;
+              std::vector<uint16_t> want(scan.values.size());
+              for (unsigned y = 0; y < scan.rows; y++) {
+                for (unsigned x = 0; x < scan.cols; x++) {
+                  long col, row;
+                  turn_scan_point<long>(code, x, y, scan.cols - 1, scan.rows - 1, &col, &row);
+                  const unsigned v = scan.at(x, y);
+                  want[(size_t)row * width + col] = (uint16_t)(photometric == 0 ? max - v : v);
+                }
               }
+              EXPECT_EQ(working_image_values(), want);
+              close_scan();
             }
-            EXPECT_EQ(working_image_values(), want);
-            close_scan();
           }
         }
       }
