@@ -2,6 +2,10 @@
 // unit of work, so that a turned image receives whole cache lines from one
 // thread; threads take the next group from a shared counter. The decoded
 // image does not depend on the thread count, since every row has one place.
+// The threads' row buffers are one allocation made before they start and
+// released after they end: a mapping released while they run interrupts
+// every processor they run on, and on older kernels one made or released
+// then waits for their page faults on the working image.
 #include "image/strip_decoding.h"
 
 #include <sys/stat.h>
@@ -12,6 +16,7 @@
 #include <cstdarg>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <system_error>
 #include <thread>
@@ -21,6 +26,7 @@ namespace {
 constexpr uint32_t kGroupRows = 64;
 constexpr size_t kBufferBudget = size_t{8} << 20;  // all threads' row buffers together
 constexpr size_t kBytesPerCopyingThread = size_t{4} << 20;  // uncompressed image bytes
+constexpr size_t kCacheLine = 64;
 
 // Counts the messages of one worker handle instead of printing them.
 int count_message(TIFF*, void* user_data, const char*, const char*, va_list) {
@@ -70,6 +76,7 @@ TiffHandle open_again(TIFF* tif, int* messages) {
 struct Plan {
   uint32_t rows = 0, rows_per_strip = 0, strips = 0, strips_per_group = 0, groups = 0;
   size_t row_bytes = 0;
+  size_t sample_bytes = 1;
   bool uncompressed = false;
 };
 
@@ -96,6 +103,9 @@ Plan plan_of(TIFF* tif, uint32_t row_multiple) {
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   plan.uncompressed = compression == COMPRESSION_NONE;
+  uint16_t bits = 8;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  plan.sample_bytes = std::max(1, (bits + 7) / 8);
   return plan;
 }
 
@@ -133,19 +143,35 @@ uint32_t decode_group(TIFF* own, int& messages, const Plan& plan, uint32_t group
   return decoded;
 }
 
-// One thread's share: groups taken from the shared counter until none is left.
-void decode_groups(Work& work, TiffHandle own, int* messages) {
+// Bytes of one thread's row buffer: a group's rows, and room to start them
+// anywhere within a cache line.
+size_t buffer_bytes(const Plan& plan) {
+  return (size_t)plan.strips_per_group * plan.rows_per_strip * plan.row_bytes + 2 * kCacheLine;
+}
+
+// Where in buffer a group is decoded: on a cache line's start, and an
+// uncompressed group at the position within the line that its first strip
+// has in the file, in whole samples (which keeps them aligned). The kernel
+// copies a strip fastest so; some processors copy several times slower when
+// source and destination sit differently in their cache lines.
+unsigned char* group_place(TIFF* own, const Plan& plan, uint32_t group, unsigned char* buffer) {
+  unsigned char* line = (unsigned char*)(((uintptr_t)buffer + kCacheLine - 1) / kCacheLine *
+                                         kCacheLine);
+  if (!plan.uncompressed) return line;
+  const uint64_t within = TIFFGetStrileOffset(own, group * plan.strips_per_group) % kCacheLine;
+  return line + within / plan.sample_bytes * plan.sample_bytes;
+}
+
+// One thread's share: groups taken from the shared counter until none is
+// left, decoded in place or into buffer (buffer_bytes long).
+void decode_groups(Work& work, TiffHandle own, int* messages, unsigned char* buffer) {
   const Plan& plan = work.plan;
-  std::vector<unsigned char> buffer;
   std::vector<uint32_t> again;
   for (uint32_t group; (group = work.next.fetch_add(1)) < plan.groups;) {
     const uint32_t first = group * plan.strips_per_group * plan.rows_per_strip;
     const uint32_t count = std::min(plan.rows - first, plan.strips_per_group * plan.rows_per_strip);
-    unsigned char* rows = work.sink.in_place ? work.sink.in_place(first, count) : nullptr;
-    if (!rows) {
-      buffer.resize((size_t)count * plan.row_bytes);
-      rows = buffer.data();
-    }
+    unsigned char* rows = work.sink.in_place ? work.sink.in_place(first, count)
+                                             : group_place(own.get(), plan, group, buffer);
     // Rows of a group that failed whole are not worth placing.
     if (decode_group(own.get(), *messages, plan, group, rows, again) > 0)
       work.sink.place(rows, first, count);
@@ -172,27 +198,32 @@ std::vector<uint32_t> decode_strips(TIFF* tif, int threads, const RowSink& sink)
                                     std::max<size_t>(1, (size_t)plan.rows * plan.row_bytes /
                                                             kBytesPerCopyingThread));
   uint32_t n = std::max(1u, std::min((uint32_t)std::max(threads, 1), plan.groups));
-  if (!sink.in_place) {
-    const size_t group_bytes = (size_t)plan.strips_per_group * plan.rows_per_strip * plan.row_bytes;
-    if (group_bytes > kBufferBudget) return every_strip(plan);
-    n = std::max(1u, std::min(n, (uint32_t)(kBufferBudget / std::max<size_t>(group_bytes, 1))));
+  const size_t each = sink.in_place ? 0 : buffer_bytes(plan);  // one thread's row buffer
+  if (each) {
+    if (each > kBufferBudget) return every_strip(plan);
+    n = std::max(1u, std::min(n, (uint32_t)(kBufferBudget / each)));
   }
   // One message count per thread, each counted by that thread's handle only.
   std::vector<int> messages(n, 0);
   TiffHandle first = open_again(tif, &messages[0]);
   if (!first || plan.row_bytes == 0) return every_strip(plan);
+  // Left unwritten here: each thread faults in its own part.
+  std::unique_ptr<unsigned char[]> buffers(each ? new (std::nothrow) unsigned char[n * each]
+                                                : nullptr);
+  if (each && !buffers) return every_strip(plan);
 
   std::vector<std::thread> helpers;
   for (uint32_t t = 1; t < n; t++) {
     TiffHandle own = open_again(tif, &messages[t]);
     if (!own) break;
     try {
-      helpers.emplace_back(decode_groups, std::ref(work), std::move(own), &messages[t]);
+      helpers.emplace_back(decode_groups, std::ref(work), std::move(own), &messages[t],
+                           buffers.get() + t * each);
     } catch (const std::system_error&) {
       break;  // fewer threads then; the counter hands their groups to the others
     }
   }
-  decode_groups(work, std::move(first), &messages[0]);
+  decode_groups(work, std::move(first), &messages[0], buffers.get());
   for (std::thread& h : helpers) h.join();
   std::sort(work.failed.begin(), work.failed.end());
   return std::move(work.failed);
