@@ -57,6 +57,25 @@ void nominal_wave(const PixelSteps& d, double f, double* kc, double* kr) {
   *kr = 2 * kPi * f * d.dx_row;
 }
 
+// The run's spline curve, and the same curve fitted without each of its
+// density points in turn (for the curve's share of the standard error);
+// both empty when the curve in force is no spline.
+struct ToneCurves {
+  bool fitted = false;
+  GraySpline full;
+  std::vector<GraySpline> without;
+};
+
+ToneCurves tone_curves() {
+  ToneCurves t;
+  t.fitted = t.full.fit_run_curve();
+  for (int i = 0; t.fitted && i < rs.number_unique_density_patches; i++) {
+    GraySpline s;
+    if (s.fit_run_curve(i)) t.without.push_back(s);
+  }
+  return t;
+}
+
 // Grays per piece of the reflectance table, which the crew fills piece by
 // piece. A piece depends on its own grays alone, so the table does not
 // depend on the thread count.
@@ -69,18 +88,16 @@ const int kTablePiece = 4096;
 // between the density points where the gray flattens towards white, and
 // the slope it gives there is what the MTF is read through.
 // Filling it costs a fraction of one pass over the sine patches' pixels.
-std::vector<float> reflectance_table(WorkCrew& crew) {
+std::vector<float> reflectance_table(WorkCrew& crew, const ToneCurves& tone) {
   std::vector<float> r(rs.g_bytes_per_pixel == 2 ? 65536 : 256, -1);
   const double low = std::fmax(0.0, rs.g_low_throw_out);
   const double high = std::fmin((double)r.size() - 1, rs.g_high_throw_out);
-  GraySpline spline;
-  const bool fitted = spline.fit_run_curve();
   const int first = (int)std::ceil(low), last = (int)std::floor(high);
   if (last < first) return r;
   crew.run((size_t)(last - first) / kTablePiece + 1, [&](size_t k) {
     const int from = first + (int)k * kTablePiece, to = std::min(last, from + kTablePiece - 1);
-    if (fitted) spline.reflectances(from, to - from + 1, &r[(size_t)from]);
-    for (int g = from; !fitted && g <= to; g++)
+    if (tone.fitted) tone.full.reflectances(from, to - from + 1, &r[(size_t)from]);
+    for (int g = from; !tone.fitted && g <= to; g++)
       if (grey_to_reflectance_defined(g)) r[(size_t)g] = (float)GreyToReflectance(g);
   });
   return r;
@@ -223,11 +240,8 @@ struct Estimate {
 // leaves this unchanged to first order: a and A are uncorrelated with the
 // wave numbers (their cross terms are sums of an oscillating factor), only
 // the phase is not. The pixels' noise is taken as independent and of one
-// variance. The tone curve's own error is left out: between the density
-// points the curve interpolates, and its error there is a bias shared by
-// every pixel that the curve's residuals at the points do not show (the
-// unsmoothed spline has none), so a term propagated from them would not
-// cover it.
+// variance. The tone curve's own error is not in it: tone_spread() gives
+// that share.
 Estimate estimate(const SineFit& fit, size_t n, int k, double m) {
   const double A = std::hypot(fit.b, fit.c);
   const double s2 = fit.rss / (double)(n - k);
@@ -241,6 +255,39 @@ Estimate estimate(const SineFit& fit, size_t n, int k, double m) {
   for (int i = 0; i < 3; i++)
     for (int j = 0; j < 3; j++) var += d[i] * fit.inverse[i][j] * d[j];
   return {A / (fit.a * m), std::sqrt(std::fmax(0.0, s2 * var)) / m};
+}
+
+// The tone curve's share of the standard error of a fit's MTF. Between the
+// density points the curve is interpolated, and its error there is shared
+// by every pixel of the patch, so the residuals cannot show it. Its scale
+// is how far the estimate moves when the curve loses one of its n points:
+// with M the estimate and M_i the one through the curve fitted without
+// point i, s_tone^2 = (1/n) sum_i (M_i - M)^2. A point left out widens the
+// gap around it, so this rather overstates the curve's error with every
+// point in. M_i needs no pass over the pixels: the fit is linear in the
+// reflectances, and the pixels of a patch of mean a and amplitude A spread
+// evenly over the phases t of r = a + A sin t, so the curve T_i in place
+// of T moves a by the mean of d(t) = T_i(G(a + A sin t)) - (a + A sin t)
+// and A by twice the mean of d(t) sin t, G the run curve's gray at
+// reflectance r; the means are taken over kTonePhases phases.
+const int kTonePhases = 32;
+
+double tone_spread(const SineFit& fit, double m, const ToneCurves& tone) {
+  if (tone.without.empty()) return 0;
+  const double A = std::hypot(fit.b, fit.c), M = A / (fit.a * m);
+  double sum = 0;
+  for (const GraySpline& without : tone.without) {
+    double da = 0, dA = 0;
+    for (int k = 0; k < kTonePhases; k++) {
+      const double sin_t = std::sin(2 * kPi * (k + 0.5) / kTonePhases), r = fit.a + A * sin_t;
+      const double d = without.reflectance(tone.full.gray(r)) - r;
+      da += d, dA += d * sin_t;
+    }
+    da /= kTonePhases, dA *= 2.0 / kTonePhases;
+    const double M_i = (A + dA) / ((fit.a + da) * m);
+    sum += (M_i - M) * (M_i - M);
+  }
+  return std::sqrt(sum / (double)tone.without.size());
 }
 
 // Below this ratio of MTF to its standard error the residual has no clear
@@ -280,7 +327,7 @@ struct Scratch {
 };
 
 void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>& reflectance,
-               Scratch& scratch) {
+               const ToneCurves& tone, Scratch& scratch) {
   const double m = p.modulation;
   double kc, kr;
   nominal_wave(steps, p.frequency, &kc, &kr);
@@ -351,7 +398,7 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
   }
   p.device_fit = DeviceFit::done;
   p.device_mtf = e.mtf;
-  p.device_mtf_se = e.se;
+  p.device_mtf_se = std::hypot(e.se, tone_spread(fit, m, tone));
 }
 
 // A crew member costs its start, its wake-ups and its end, about as much
@@ -385,12 +432,13 @@ size_t crew_size(const std::vector<TargetPatch*>& patches) {
 // depend on the threads. One task per member, each with its own scratch
 // memory, takes patches until none is left.
 void fit_patches(WorkCrew& crew, size_t members, const std::vector<TargetPatch*>& patches,
-                 const PixelSteps& steps, const std::vector<float>& reflectance) {
+                 const PixelSteps& steps, const std::vector<float>& reflectance,
+                 const ToneCurves& tone) {
   std::atomic<size_t> next{0};
   crew.run(members, [&](size_t) {
     Scratch scratch;
     for (size_t k; (k = next++) < patches.size();)
-      fit_patch(*patches[k], steps, reflectance, scratch);
+      fit_patch(*patches[k], steps, reflectance, tone, scratch);
   });
 }
 
@@ -413,8 +461,9 @@ void compute_device_mtf() {
   if (sine.empty()) return;
   const size_t members = crew_size(sine);
   WorkCrew crew((int)members);
-  const std::vector<float> reflectance = reflectance_table(crew);
-  fit_patches(crew, members, sine, pixel_steps(), reflectance);
+  const ToneCurves tone = tone_curves();
+  const std::vector<float> reflectance = reflectance_table(crew, tone);
+  fit_patches(crew, members, sine, pixel_steps(), reflectance, tone);
 }
 
 const char* device_fit_reason(DeviceFit fit) {

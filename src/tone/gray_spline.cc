@@ -11,14 +11,16 @@
 #include "tone/smoothing_spline.h"
 #include "tone/spline_fit.h"
 
-bool GraySpline::fit_run_curve() {
+bool GraySpline::fit_run_curve(int leave_out) {
   node_.clear();
   if (rs.g_followcurve != 7 && rs.g_followcurve != 8) return false;
-  const int n = rs.number_unique_density_patches;
+  const int all = rs.number_unique_density_patches;
+  const int n = all - (leave_out >= 0 && leave_out < all);
   if (n < 5 || !rs.sort_reflectance) return false;
-  std::vector<double> r(n), g(n), w(n, 1.0);
-  for (int i = 0; i < n; i++)
-    r[i] = rs.sort_reflectance[i].reflectance, g[i] = rs.sort_reflectance[i].gray;
+  std::vector<double> r, g, w(n, 1.0);
+  for (int i = 0; i < all; i++)
+    if (i != leave_out)
+      r.push_back(rs.sort_reflectance[i].reflectance), g.push_back(rs.sort_reflectance[i].gray);
   if (r[0] > r[n - 1]) std::reverse(r.begin(), r.end()), std::reverse(g.begin(), g.end());
   if (!strictly_monotone(g.data(), n)) return false;
   node_.resize(n);
@@ -31,6 +33,21 @@ bool GraySpline::fit_run_curve() {
   for (int i = 0; i + 1 < n; i++) repair_segment(&node_[i], r[i + 1] - r[i], node_[i + 1].a);
   rising_ = g[n - 1] > g[0] ? 1 : -1;
   return true;
+}
+
+double GraySpline::gray(double r) const {
+  const SplineNode &first = node_.front(), &last = node_.back();
+  if (r <= first.x) return first.a + first.b * (r - first.x);
+  if (r >= last.x) return last.a + last.b * (r - last.x);
+  // The last knot at or below r.
+  size_t lo = 0, hi = node_.size() - 1;
+  while (hi - lo > 1) {
+    const size_t mid = (lo + hi) / 2;
+    (node_[mid].x <= r ? lo : hi) = mid;
+  }
+  const SplineNode& s = node_[lo];
+  const double t = r - s.x;
+  return s.a + t * (s.b + t * (s.c + t * s.d));
 }
 
 static double clamp_unit(double r) { return std::clamp(r, 0.0, 1.0); }

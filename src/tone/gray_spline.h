@@ -16,7 +16,13 @@ class GraySpline {
   // 8, which makes it the smoothing spline itself). Reads rs.g_followcurve
   // and rs.sort_reflectance after the curve choice. False when the curve in
   // force is no spline or its points are not strictly monotone both ways.
-  bool fit_run_curve();
+  // With leave_out, the point of that index in rs.sort_reflectance is left
+  // out, for the spread of what the curve gives when it loses a point.
+  bool fit_run_curve(int leave_out = -1);
+
+  // The gray of reflectance r on the spline; beyond the end points, along
+  // the end tangents.
+  double gray(double r) const;
 
   // The reflectance in [0, 1] whose gray on the spline is `gray`, solved on
   // its segment; beyond the end points, along the end tangents.

@@ -167,6 +167,31 @@ TEST(DeviceMtf, StandardErrorIsTheScatterOfTheNoise) {
   EXPECT_GE(within, 0.9 * compared) << within << " of " << compared;
 }
 
+TEST(DeviceMtf, StandardErrorHoldsTheToneCurveBetweenItsPoints) {
+  // Noise-free 8-bit curved tones: the curve between the density points
+  // puts the estimate 0.008 (gamma) and 0.005 (S) off, far beyond what the
+  // pixels' noise alone gives as standard error.
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--ppi", "500", "--tone", "gamma"},
+        std::vector<std::string>{"--ppi", "500", "--tone", "s"}}) {
+    SCOPED_TRACE(joined(options));
+    ScratchDir dir;
+    const Generated g = generate(dir, options);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const std::vector<Fitted> got = measure(dir, g);
+    ASSERT_EQ(got.size(), g.truth.patches.size());
+    const double nyquist = g.truth.number("ppi", 0) / 50.8;
+    for (size_t i = 0; i < got.size(); i++) {
+      const double f = atof(g.truth.patches[i][1].c_str());
+      if (f > 0.9 * nyquist) continue;
+      SCOPED_TRACE(testing::Message() << f << " cy/mm");
+      const double error = std::fabs(got[i].mtf - atof(g.truth.patches[i][3].c_str()));
+      EXPECT_LE(error, 2 * got[i].se);
+      EXPECT_LT(got[i].se, 0.02);
+    }
+  }
+}
+
 TEST(DeviceMtf, UnusablePixelsAreLeftOutUpToOnePercentOfTheArea) {
   ScratchDir dir;
   const Generated g = generate(dir, {"--ppi", "500", "--bits", "16"});

@@ -172,3 +172,25 @@ TEST_F(GraySplineTest, TableOfConsecutiveGraysMatchesOneAtATime) {
     for (int g = 0; g < 256; g++) EXPECT_NEAR(table[g], spline.reflectance(g), 1e-7) << g;
   }
 }
+
+TEST_F(GraySplineTest, LeavingOutAPointFitsTheOthersAndGrayIsTheSpline) {
+  const std::vector<Point> points = flattening_points();
+  set_curve(8, points);
+  for (int out : {0, 5, 11}) {
+    SCOPED_TRACE(out);
+    std::vector<Point> others = points;
+    others.erase(others.begin() + out);
+    const ReferenceSpline reference(others);
+    GraySpline spline;
+    ASSERT_TRUE(spline.fit_run_curve(out));
+    for (double r = others[0].reflectance; r < others.back().reflectance; r *= 1.05) {
+      EXPECT_NEAR(spline.gray(r), reference.gray(r), 1e-9) << r;
+      EXPECT_NEAR(spline.reflectance(spline.gray(r)), r, 1e-10) << r;
+    }
+  }
+  // Five points are the fewest a spline curve takes.
+  set_curve(7, {points.begin(), points.begin() + 5});
+  GraySpline spline;
+  EXPECT_TRUE(spline.fit_run_curve());
+  EXPECT_FALSE(spline.fit_run_curve(2));
+}
