@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/image_memory.h"
 #include "base/run_state.h"
 #include "device_mtf/device_mtf.h"
 #include "diagnostic_picture.h"
@@ -121,8 +122,12 @@ struct RunContext {
 // The long side of the page's picture, pixels.
 const int kPictureSide = 1200;
 
-// Without the file the page says it has no picture.
+// Without the file the page says it has no picture. The working image is
+// not read again once the stages have run: the picture's buffers take its
+// place instead of adding to the run's peak of memory.
 void write_picture() {
+  release_image_memory(rs.g_image_array);
+  rs.g_image_array = nullptr;
   const std::string png = diagnostic_picture_png(kPictureSide);
   FILE* f = png.empty() ? nullptr : fopen(kChildPicture, "wb");
   if (!f) return;
