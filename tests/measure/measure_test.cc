@@ -204,7 +204,8 @@ RgbImage palette_tiff_colours(const std::string& path) {
 // NAME_box.tif or not, and no page at all with --no-html.
 TEST(MeasurePage, PictureIsTheDiagnosticImageShrunk) {
   for (const auto& scan : std::vector<std::pair<std::string, std::vector<std::string>>>{
-           {"upright", {}}, {"turned", {"--rotate", "90"}}}) {
+           {"upright", {}}, {"turned", {"--rotate", "90"}}, {"half turned", {"--rotate", "180"}},
+           {"turned back", {"--rotate", "270"}}}) {
     SCOPED_TRACE(scan.first);
     ScratchDir dir;
     ASSERT_EQ(generate(dir, scan.second).run.status, 0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/work_crew.h"
 #include "device_mtf/device_mtf.h"
 #include "support/scratch_dir.h"
 #include "html_index.h"
@@ -127,19 +128,23 @@ TEST(PngImage, EncodesLosslesslyAndShrinksByAreaAverage) {
   EXPECT_EQ(encode_png(RgbImage()), "");
 }
 
-// Row by row: the file only once every row is in, the rows beyond ignored.
-TEST(PngImage, RowByRowFileNeedsEveryRow) {
-  const unsigned char rows[3][6] = {
-      {1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {99, 99, 99, 99, 99, 99}};
-  PngRows cut(2, 2);
-  cut.add_row(rows[0]);
-  EXPECT_EQ(cut.finish(), "");
-  PngRows whole(2, 2);
-  for (const unsigned char* row : rows) whole.add_row(row);
-  const RgbImage back = decode_png(whole.finish());
-  EXPECT_EQ(back.width, 2);
-  EXPECT_EQ(back.rgb, std::vector<unsigned char>(&rows[0][0], &rows[0][0] + 12));
-  EXPECT_EQ(PngRows(0, 3).finish(), "");
+// A picture of several compressed bands: the same file from one thread and
+// from several, decoding to the rows given.
+TEST(PngImage, BandsJoinIntoOneFileWhateverTheThreads) {
+  const int width = 300, height = 501;  // 146 rows a band: four bands, the last short
+  const PictureRows rows = [](int y, unsigned char* rgb) {
+    for (int i = 0; i < width * 3; i++) rgb[i] = (unsigned char)((y * 7 + i * 3) % 256 ^ (i * y >> 5));
+  };
+  WorkCrew one(1), four(4);
+  const std::string png = encode_png(width, height, rows, four);
+  EXPECT_EQ(encode_png(width, height, rows, one), png);
+  const RgbImage back = decode_png(png);
+  ASSERT_EQ(back.width, width);
+  ASSERT_EQ(back.height, height);
+  std::vector<unsigned char> want((size_t)width * height * 3);
+  for (int y = 0; y < height; y++) rows(y, want.data() + (size_t)y * width * 3);
+  EXPECT_TRUE(back.rgb == want);
+  EXPECT_EQ(encode_png(0, 3, rows, one), "");
 }
 
 // Shrinking by uneven factors against the plain mean over each output

@@ -6,5 +6,6 @@
 
 // The diagnostic copy the way the scan lies, in the diagnostic image's
 // colours, shrunk by area averaging so that neither side exceeds max_side,
-// as a PNG file; "" when the run kept no copy or libpng fails.
+// as a PNG file, made on the run's threads; "" when the run kept no copy or
+// libpng fails.
 std::string diagnostic_picture_png(int max_side);

@@ -1,32 +1,44 @@
 #include "png_image.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 
-// Output pixel (x, y) covers input columns [x * W / w, (x + 1) * W / w) and
-// rows [y * H / h, (y + 1) * H / h): every input pixel counts exactly once.
-ShrinkingRows::ShrinkingRows(int width, int height, int max_side)
-    : in_width_(std::max(width, 0)), in_height_(std::max(height, 0)) {
-  const int side = std::max(in_width_, in_height_);
-  out_width_ = in_width_, out_height_ = in_height_;
+#include "base/work_crew.h"
+
+// Cell x covers input columns [x * W / w, (x + 1) * W / w), and rows alike.
+ShrinkGrid shrink_grid(int width, int height, int max_side) {
+  width = std::max(width, 0), height = std::max(height, 0);
+  ShrinkGrid grid;
+  if (width == 0 || height == 0) return grid;
+  const int side = std::max(width, height);
+  int w = width, h = height;
   if (side > max_side && max_side >= 1) {
-    out_width_ = std::max(1, (int)((long)in_width_ * max_side / side));
-    out_height_ = std::max(1, (int)((long)in_height_ * max_side / side));
+    w = std::max(1, (int)((long)width * max_side / side));
+    h = std::max(1, (int)((long)height * max_side / side));
   }
-  if (in_width_ == 0 || in_height_ == 0) out_width_ = out_height_ = 0;
-  for (int x = 0; out_width_ > 0 && x <= out_width_; x++)
-    column_start_.push_back((int)((long)x * in_width_ / out_width_));
-  sum_.assign((size_t)out_width_ * 3, 0);
-  row_.resize((size_t)out_width_ * 3);
+  for (int x = 0; x <= w; x++) grid.columns.push_back((int)((long)x * width / w));
+  for (int y = 0; y <= h; y++) grid.rows.push_back((int)((long)y * height / h));
+  return grid;
+}
+
+ShrinkingRows::ShrinkingRows(int width, int height, int max_side)
+    : ShrinkingRows(shrink_grid(width, height, max_side)) {}
+
+ShrinkingRows::ShrinkingRows(const ShrinkGrid& grid) : grid_(grid) {
+  if (grid_.height() > 0) in_row_ = grid_.rows.front();
+  if (grid_.width() > 0) column_sum_.assign((size_t)grid_.columns.back(), 0);
+  sum_.assign((size_t)width() * 3, 0);
+  row_.resize((size_t)width() * 3);
 }
 
 const unsigned char* ShrinkingRows::add_row(const unsigned char* rgb) {
-  if (in_row_ >= in_height_ || out_height_ == 0) return nullptr;
-  for (int x = 0; x < out_width_; x++) {
+  if (out_row_ >= height()) return nullptr;
+  for (int x = 0; x < width(); x++) {
     unsigned long r = 0, g = 0, b = 0;
-    for (const unsigned char *p = rgb + (size_t)column_start_[x] * 3,
-                             *end = rgb + (size_t)column_start_[x + 1] * 3;
+    for (const unsigned char *p = rgb + (size_t)grid_.columns[x] * 3,
+                             *end = rgb + (size_t)grid_.columns[x + 1] * 3;
          p < end; p += 3)
       r += p[0], g += p[1], b += p[2];
     sum_[(size_t)x * 3] += r, sum_[(size_t)x * 3 + 1] += g, sum_[(size_t)x * 3 + 2] += b;
@@ -35,7 +47,7 @@ const unsigned char* ShrinkingRows::add_row(const unsigned char* rgb) {
 }
 
 // A palette pixel's three channels sit 21 bits apart in one 64-bit word, so
-// one addition sums all three; a run of up to kPackedRun pixels cannot carry
+// one addition sums all three; a sum of up to kPackedRun pixels cannot carry
 // from one channel into the next.
 static constexpr int kChannelBits = 21;
 static constexpr int kPackedRun = ((1 << kChannelBits) - 1) / 255;
@@ -46,30 +58,44 @@ void ShrinkingRows::set_palette(const unsigned char palette[256][3]) {
                  (uint64_t)palette[i][2] << 2 * kChannelBits;
 }
 
+// Rows are summed down each input column first, so that a pixel costs one
+// lookup and one addition; the columns are gathered into cells only when a
+// row of cells completes, or before their packed sums could overflow.
 const unsigned char* ShrinkingRows::add_indexed_row(const unsigned char* index) {
-  if (in_row_ >= in_height_ || out_height_ == 0) return nullptr;
-  const uint64_t mask = (1u << kChannelBits) - 1;
-  for (int x = 0; x < out_width_; x++)
-    for (int start = column_start_[x], end = column_start_[x + 1]; start < end;
-         start += kPackedRun) {
-      uint64_t sum = 0;
-      for (int p = start, stop = std::min(end, start + kPackedRun); p < stop; p++)
-        sum += packed_[index[p]];
-      sum_[(size_t)x * 3] += sum & mask;
-      sum_[(size_t)x * 3 + 1] += sum >> kChannelBits & mask;
-      sum_[(size_t)x * 3 + 2] += sum >> 2 * kChannelBits;
-    }
+  if (out_row_ >= height()) return nullptr;
+  uint64_t* sum = column_sum_.data();
+  for (int c = grid_.columns.front(), end = grid_.columns.back(); c < end; c++)
+    sum[c] += packed_[index[c]];
+  if (++packed_rows_ == kPackedRun) fold_columns();
   return end_row();
+}
+
+void ShrinkingRows::fold_columns() {
+  const uint64_t mask = (1u << kChannelBits) - 1;
+  // Columns of packed_rows_ rows each, summed packed `run` at a time.
+  const int run = kPackedRun / std::max(packed_rows_, 1);
+  for (int x = 0; x < width(); x++)
+    for (int start = grid_.columns[x], end = grid_.columns[x + 1]; start < end; start += run) {
+      uint64_t packed = 0;
+      for (int c = start, stop = std::min(end, start + run); c < stop; c++) {
+        packed += column_sum_[c];
+        column_sum_[c] = 0;
+      }
+      sum_[(size_t)x * 3] += packed & mask;
+      sum_[(size_t)x * 3 + 1] += packed >> kChannelBits & mask;
+      sum_[(size_t)x * 3 + 2] += packed >> 2 * kChannelBits;
+    }
+  packed_rows_ = 0;
 }
 
 // Counts the row in; once it completes an output row, returns that row.
 const unsigned char* ShrinkingRows::end_row() {
   in_row_++;
-  const long last = (long)(out_row_ + 1) * in_height_ / out_height_;
-  if (in_row_ < last) return nullptr;
-  const long rows = last - (long)out_row_ * in_height_ / out_height_;
-  for (int x = 0; x < out_width_; x++) {
-    const unsigned long n = (unsigned long)rows * (column_start_[x + 1] - column_start_[x]);
+  if (in_row_ < grid_.rows[out_row_ + 1]) return nullptr;
+  if (packed_rows_ > 0) fold_columns();
+  const unsigned long rows = grid_.rows[out_row_ + 1] - grid_.rows[out_row_];
+  for (int x = 0; x < width(); x++) {
+    const unsigned long n = rows * (grid_.columns[x + 1] - grid_.columns[x]);
     for (int c = 0; c < 3; c++) row_[x * 3 + c] = (unsigned char)((sum_[x * 3 + c] + n / 2) / n);
   }
   sum_.assign(sum_.size(), 0);
@@ -87,57 +113,118 @@ RgbImage downscaled(const RgbImage& in, int max_side) {
   return out;
 }
 
-static void append_bytes(png_structp png, png_bytep data, size_t n) {
+namespace {
+
+// A piece of the picture's zlib stream: raw deflate of its rows, filter
+// byte and pixels, ending on a byte boundary so that the pieces join.
+struct Band {
+  std::string deflated;
+  uLong adler = 1;        // of the rows it holds
+  size_t raw_bytes = 0;   // their length
+  bool ok = false;
+};
+
+// At least 128 KiB of rows a band, so that each band's fresh dictionary costs
+// little; the count depends on the width alone, never on the threads.
+int rows_per_band(int width) {
+  const long row = 1 + 3L * width;
+  return (int)std::max(1L, ((1L << 17) + row - 1) / row);
+}
+
+// Level 1, the rows unfiltered: a scan's grain barely compresses, and
+// zlib's default effort makes a file about a tenth smaller at several
+// times the cost.
+Band deflate_band(int width, int first, int end, bool last, const PictureRows& row) {
+  Band band;
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return band;
+  std::vector<unsigned char> line(1 + (size_t)width * 3), out(1 << 16);
+  bool ok = true;
+  for (int y = first; y < end && ok; y++) {
+    line[0] = 0;  // filter type None
+    row(y, line.data() + 1);
+    band.adler = adler32(band.adler, line.data(), (uInt)line.size());
+    band.raw_bytes += line.size();
+    z.next_in = line.data();
+    z.avail_in = (uInt)line.size();
+    const int flush = y + 1 < end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = (uInt)out.size();
+      const int status = deflate(&z, flush);
+      ok = status == Z_OK || status == Z_BUF_ERROR || status == Z_STREAM_END;
+      band.deflated.append((const char*)out.data(), out.size() - z.avail_out);
+    } while (ok && z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  band.ok = ok;
+  return band;
+}
+
+void append_bytes(png_structp png, png_bytep data, size_t n) {
   static_cast<std::string*>(png_get_io_ptr(png))->append((const char*)data, n);
 }
 
-static void no_flush(png_structp) {}
+void no_flush(png_structp) {}
 
-// libpng reports its errors by longjmp to the setjmp of the call that
-// failed: every method that calls into it sets one.
-PngRows::PngRows(int width, int height) : height_(height) {
-  png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  info_ = png_ ? png_create_info_struct(png_) : nullptr;
-  if (!info_ || width < 1 || height < 1) {
-    failed_ = true;
-    return;
+// libpng writes the signature, the header and the chunks; the pixel data
+// arrive compressed already, as one IDAT chunk.
+std::string png_file(int width, int height, const std::string& zlib_stream) {
+  std::string bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return "";
   }
-  if (setjmp(png_jmpbuf(png_))) {
-    failed_ = true;
-    return;
+  // libpng reports its errors by longjmp to here.
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return "";
   }
-  png_set_write_fn(png_, &bytes_, append_bytes, no_flush);
-  png_set_IHDR(png_, info_, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
+  png_set_write_fn(png, &bytes, append_bytes, no_flush);
+  png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png_, 1);
-  png_write_info(png_, info_);
+  png_write_info(png, info);
+  png_write_chunk(png, (png_const_bytep) "IDAT", (png_const_bytep)zlib_stream.data(),
+                  zlib_stream.size());
+  png_write_chunk(png, (png_const_bytep) "IEND", nullptr, 0);
+  png_destroy_write_struct(&png, &info);
+  return bytes;
 }
 
-PngRows::~PngRows() { png_destroy_write_struct(&png_, &info_); }
+}  // namespace
 
-void PngRows::add_row(const unsigned char* rgb) {
-  if (failed_ || rows_ >= height_) return;
-  if (setjmp(png_jmpbuf(png_))) {
-    failed_ = true;
-    return;
+// The bands are deflated independently (each from an empty dictionary) and
+// joined into one zlib stream, their checksums combined.
+std::string encode_png(int width, int height, const PictureRows& row, WorkCrew& crew) {
+  if (width < 1 || height < 1) return "";
+  const int per_band = rows_per_band(width);
+  const int count = (height + per_band - 1) / per_band;
+  std::vector<Band> bands(count);
+  crew.run((size_t)count, [&](size_t k) {
+    const int first = (int)k * per_band;
+    bands[k] = deflate_band(width, first, std::min(height, first + per_band), (int)k + 1 == count, row);
+  });
+  std::string stream = "\x78\x01";  // deflate, 32 KiB window, fastest level
+  uLong adler = 1;
+  for (const Band& b : bands) {
+    if (!b.ok) return "";
+    stream += b.deflated;
+    adler = adler32_combine(adler, b.adler, (z_off_t)b.raw_bytes);
   }
-  png_write_row(png_, rgb);
-  rows_++;
-}
-
-std::string PngRows::finish() {
-  if (failed_ || rows_ != height_) return "";
-  if (setjmp(png_jmpbuf(png_))) return "";
-  png_write_end(png_, nullptr);
-  return bytes_;
+  for (int shift = 24; shift >= 0; shift -= 8) stream += (char)(adler >> shift & 0xff);
+  return png_file(width, height, stream);
 }
 
 std::string encode_png(const RgbImage& image) {
   if (image.rgb.size() != (size_t)std::max(image.width, 0) * std::max(image.height, 0) * 3)
     return "";
-  PngRows png(image.width, image.height);
-  for (int y = 0; y < image.height; y++)
-    png.add_row(image.rgb.data() + (size_t)y * image.width * 3);
-  return png.finish();
+  WorkCrew alone(1);
+  const size_t row_bytes = (size_t)image.width * 3;
+  return encode_png(image.width, image.height,
+                    [&](int y, unsigned char* rgb) {
+                      std::copy_n(image.rgb.data() + y * row_bytes, row_bytes, rgb);
+                    },
+                    alone);
 }

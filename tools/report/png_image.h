@@ -1,70 +1,77 @@
 // Pictures for the report page: an 8-bit RGB image in memory, shrunk to a
-// page's size and encoded as PNG through libpng, also row by row for
-// pictures of images too large to hold as RGB.
+// page's size by area averaging and encoded as PNG through libpng, both in
+// pieces that a work crew's threads can take at once.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+class WorkCrew;
 
 struct RgbImage {
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;  // rows top to bottom, 3 bytes per pixel
 };
 
-// Area-average shrinking fed one input row at a time: the output is shrunk
-// so that neither side exceeds max_side (never enlarged), each output pixel
-// the mean of the input pixels it covers.
+// The cells of an area-average shrink: output column x covers the input
+// columns [columns[x], columns[x + 1]), output row y the input rows
+// [rows[y], rows[y + 1]). Both lists are empty for an empty output.
+struct ShrinkGrid {
+  std::vector<int> columns, rows;
+  int width() const { return columns.empty() ? 0 : (int)columns.size() - 1; }
+  int height() const { return rows.empty() ? 0 : (int)rows.size() - 1; }
+};
+
+// The grid that shrinks width x height so that neither side exceeds
+// max_side (never enlarged), every input pixel in exactly one cell.
+ShrinkGrid shrink_grid(int width, int height, int max_side);
+
+// Area-average shrinking fed one input row at a time, each output pixel the
+// mean of the input pixels of its cell.
 class ShrinkingRows {
  public:
   ShrinkingRows(int width, int height, int max_side);
-  // Takes the next input row, `width` pixels of 3 bytes (rows beyond
-  // `height` are ignored); returns the output row it completes, width()
-  // pixels valid until the next call, or null.
+  // Any grid whose cells lie side by side, such as a band of a larger one:
+  // the first row taken is input row grid.rows.front(), and input rows hold
+  // grid.columns.back() pixels.
+  explicit ShrinkingRows(const ShrinkGrid& grid);
+  // Takes the next input row of 3-byte pixels (rows beyond the grid are
+  // ignored); returns the output row it completes, width() pixels valid
+  // until the next call, or null.
   const unsigned char* add_row(const unsigned char* rgb);
   // The same for a row of palette indices, pixel i being palette[index[i]]
   // of the palette last set: one lookup and one sum a pixel.
   void set_palette(const unsigned char palette[256][3]);
   const unsigned char* add_indexed_row(const unsigned char* index);
-  int width() const { return out_width_; }    // of the output
-  int height() const { return out_height_; }  // of the output
+  int width() const { return grid_.width(); }    // of the output
+  int height() const { return grid_.height(); }  // of the output
 
  private:
-  int in_width_, in_height_, out_width_ = 0, out_height_ = 0;
+  void fold_columns();
   const unsigned char* end_row();
 
+  ShrinkGrid grid_;
   int in_row_ = 0, out_row_ = 0;
-  std::vector<int> column_start_;   // first input column of every output column, and the width
-  std::vector<unsigned long> sum_;  // per output column and channel, over the rows of out_row_
-  std::vector<unsigned char> row_;  // the output row last completed
-  uint64_t packed_[256] = {};       // the palette, channels packed as the sums are
+  std::vector<uint64_t> column_sum_;  // per input column, packed, over the rows since the last fold
+  int packed_rows_ = 0;               // rows summed into column_sum_
+  std::vector<unsigned long> sum_;    // per output column and channel, over the rows of out_row_
+  std::vector<unsigned char> row_;    // the output row last completed
+  uint64_t packed_[256] = {};         // the palette, channels packed as the sums are
 };
 
 // The whole image through ShrinkingRows.
 RgbImage downscaled(const RgbImage& image, int max_side);
 
-// A PNG file written row by row. A scan's grain barely compresses: zlib's
-// fastest level, unfiltered rows, give a file about a tenth larger than its
-// default effort at a fraction of the time.
-class PngRows {
- public:
-  PngRows(int width, int height);
-  ~PngRows();
-  PngRows(const PngRows&) = delete;
-  PngRows& operator=(const PngRows&) = delete;
-  // The next row, `width` RGB pixels; rows beyond `height` are ignored.
-  void add_row(const unsigned char* rgb);
-  // The file once every row was added; "" when a row is missing, the size
-  // is empty or libpng failed.
-  std::string finish();
+// Writes row y of a picture, its width's RGB pixels, into rgb.
+using PictureRows = std::function<void(int y, unsigned char* rgb)>;
 
- private:
-  struct png_struct_def* png_ = nullptr;
-  struct png_info_def* info_ = nullptr;
-  int height_, rows_ = 0;
-  bool failed_ = false;
-  std::string bytes_;
-};
+// The PNG file of a width x height RGB picture whose rows come from `row`
+// (called from the crew's threads, so it must be safe to call at once for
+// different rows), or "" for an empty picture or when libpng or zlib fails.
+// The file's bytes do not depend on the crew's size.
+std::string encode_png(int width, int height, const PictureRows& row, WorkCrew& crew);
 
-// The PNG file of the image through PngRows.
+// The PNG file of the image, on the calling thread.
 std::string encode_png(const RgbImage& image);
