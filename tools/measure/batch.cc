@@ -156,6 +156,7 @@ class Batch {
 
  private:
   void start(size_t i);
+  void start_waiting();
   bool reap();
   void wait();
   [[noreturn]] void stop(int sig);
@@ -166,6 +167,8 @@ class Batch {
   const std::string scratch_;
   Progress progress_;
   std::map<pid_t, Running> running_;
+  std::vector<size_t> waiting_;  // scans not started yet, the next one last
+  size_t jobs_ = 1;              // processes at once
   bool files_ok_ = true;
 };
 
@@ -195,7 +198,16 @@ void Batch::start(size_t i) {
   running_[pid] = Running{i, o_.timeout ? Clock::now() + std::chrono::seconds(o_.timeout) : never};
 }
 
-// Collects every process that has ended; false when none had.
+void Batch::start_waiting() {
+  while (!waiting_.empty() && running_.size() < jobs_) {
+    const size_t i = waiting_.back();
+    waiting_.pop_back();
+    start(i);
+  }
+}
+
+// Collects every process that has ended; false when none had. A process
+// that ends makes room for the next scan before its files are written.
 bool Batch::reap() {
   bool any = false;
   for (;;) {
@@ -221,6 +233,7 @@ bool Batch::reap() {
                 " s (allow more with --timeout SECONDS)";
     }
     running_.erase(it);
+    start_waiting();
     finish(s);
   }
 }
@@ -265,11 +278,12 @@ void Batch::stop(int sig) {
 
 void Batch::run(const std::vector<size_t>& queue) {
   long processors = sysconf(_SC_NPROCESSORS_ONLN);
-  const size_t jobs = o_.jobs > 0 ? (size_t)o_.jobs : (size_t)(processors > 0 ? processors : 1);
-  size_t next = 0;
-  while (next < queue.size() || !running_.empty()) {
-    while (next < queue.size() && running_.size() < jobs) start(queue[next++]);
-    if (!running_.empty() && !reap()) wait();
+  jobs_ = o_.jobs > 0 ? (size_t)o_.jobs : (size_t)(processors > 0 ? processors : 1);
+  waiting_.assign(queue.rbegin(), queue.rend());
+  start_waiting();
+  while (!running_.empty()) {
+    if (!reap()) wait();
+    start_waiting();
   }
 }
 
