@@ -64,6 +64,11 @@ std::string unstartable(const ScanJob& job, bool data_given) {
   return "";
 }
 
+off_t file_size(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
 // Whether `reason` names the scan itself ("SCAN: ...", "ERROR: SCAN: ...",
 // "SCAN is ...").
 bool names_scan(const std::string& reason, const std::string& image) {
@@ -322,6 +327,10 @@ int measure_batch(const MeasureOptions& o) {
     outcomes[i].error = unstartable(job, !o.data_file.empty());
     if (outcomes[i].error.empty()) queue.push_back(i);
   }
+  // Largest files first: a long scan started last would end the batch alone.
+  std::stable_sort(queue.begin(), queue.end(), [&](size_t a, size_t b) {
+    return file_size(outcomes[a].job.image) > file_size(outcomes[b].job.image);
+  });
 
   Batch batch(o, signals, &outcomes, scratch);
   for (ScanOutcome& s : outcomes)
