@@ -176,17 +176,21 @@ TEST(PngImage, UnevenShrinkingIsTheMeanOfEachBox) {
   }
 }
 
-// Palette rows shrink exactly as the same rows mapped to RGB, also where an
-// output pixel covers more columns than one packed sum can hold.
+// Palette rows shrink exactly as the same rows mapped to RGB: cells of a
+// few pixels, a cell of nearly as many pixels as one packed sum can hold
+// (the largest divided through a reciprocal), and cells too large for one,
+// along a row or down its rows.
 TEST(PngImage, PaletteRowsShrinkAsTheirColours) {
   unsigned char palette[256][3];
   for (int i = 0; i < 256; i++)
     palette[i][0] = (unsigned char)(255 - i), palette[i][1] = (unsigned char)(i * 7),
     palette[i][2] = (unsigned char)(i % 3 ? 255 : 0);
+  const PackedPalette packed(palette);
   struct Case {
     int width, height, max_side;
   };
-  for (const Case& c : {Case{13, 7, 5}, Case{4000, 3000, 1200}, Case{20000, 2, 1}}) {
+  for (const Case& c : {Case{13, 7, 5}, Case{4000, 3000, 1200}, Case{90, 90, 1}, Case{20000, 2, 1},
+                        Case{3, 9000, 1}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     RgbImage in;
     in.width = c.width, in.height = c.height;
@@ -195,12 +199,11 @@ TEST(PngImage, PaletteRowsShrinkAsTheirColours) {
       index[i] = (unsigned char)(i * 2654435761u >> 13);
       in.rgb.insert(in.rgb.end(), palette[index[i]], palette[index[i]] + 3);
     }
-    ShrinkingRows rows(c.width, c.height, c.max_side);
-    rows.set_palette(palette);
-    std::vector<unsigned char> out;
-    for (int y = 0; y < c.height; y++)
-      if (const unsigned char* row = rows.add_indexed_row(&index[(size_t)y * c.width]))
-        out.insert(out.end(), row, row + (size_t)rows.width() * 3);
+    const ShrinkGrid grid = shrink_grid(c.width, c.height, c.max_side);
+    std::vector<unsigned char> out((size_t)grid.width() * grid.height() * 3);
+    for (int y = 0; y < grid.height(); y++)
+      shrink_indexed_row(grid, y, &index[(size_t)grid.rows[y] * c.width], c.width, packed,
+                         &out[(size_t)y * grid.width() * 3]);
     EXPECT_EQ(out, downscaled(in, c.max_side).rgb);
   }
 }

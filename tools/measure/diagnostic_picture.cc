@@ -51,25 +51,16 @@ const int kBandRows = 8;
 RgbImage shrunk_copy(const ShrinkGrid& grid, WorkCrew& crew) {
   unsigned char colours[256][3];
   diagnostic_colours(colours);
+  const PackedPalette palette(colours);
   RgbImage small;
   small.width = grid.width(), small.height = grid.height();
   small.rgb.resize((size_t)small.width * small.height * 3);
-  const size_t row_bytes = (size_t)small.width * 3;
+  const size_t stride = rs.g_total_image_width;
   const int bands = (small.height + kBandRows - 1) / kBandRows;
   crew.run((size_t)bands, [&](size_t k) {
-    const int first = (int)k * kBandRows, end = std::min(small.height, first + kBandRows);
-    ShrinkGrid band;
-    band.columns = grid.columns;
-    band.rows.assign(grid.rows.begin() + first, grid.rows.begin() + end + 1);
-    ShrinkingRows shrink(band);
-    shrink.set_palette(colours);
-    unsigned char* out = small.rgb.data() + first * row_bytes;
-    for (int y = band.rows.front(); y < band.rows.back(); y++)
-      if (const unsigned char* row = shrink.add_indexed_row(
-              rs.g_image_array_modified + (size_t)y * rs.g_total_image_width)) {
-        std::copy_n(row, row_bytes, out);
-        out += row_bytes;
-      }
+    for (int y = (int)k * kBandRows, end = std::min(small.height, y + kBandRows); y < end; y++)
+      shrink_indexed_row(grid, y, rs.g_image_array_modified + grid.rows[y] * stride, stride, palette,
+                         small.rgb.data() + (size_t)y * small.width * 3);
   });
   return small;
 }

@@ -23,14 +23,14 @@ ShrinkGrid shrink_grid(int width, int height, int max_side) {
   return grid;
 }
 
-ShrinkingRows::ShrinkingRows(int width, int height, int max_side)
-    : ShrinkingRows(shrink_grid(width, height, max_side)) {}
-
-ShrinkingRows::ShrinkingRows(const ShrinkGrid& grid) : grid_(grid) {
-  if (grid_.height() > 0) in_row_ = grid_.rows.front();
-  if (grid_.width() > 0) column_sum_.assign((size_t)grid_.columns.back(), 0);
+ShrinkingRows::ShrinkingRows(int in_width, int in_height, int max_side)
+    : grid_(shrink_grid(in_width, in_height, max_side)) {
   sum_.assign((size_t)width() * 3, 0);
   row_.resize((size_t)width() * 3);
+}
+
+static unsigned char cell_mean(unsigned long sum, unsigned long pixels) {
+  return (unsigned char)((sum + pixels / 2) / pixels);
 }
 
 const unsigned char* ShrinkingRows::add_row(const unsigned char* rgb) {
@@ -43,64 +43,86 @@ const unsigned char* ShrinkingRows::add_row(const unsigned char* rgb) {
       r += p[0], g += p[1], b += p[2];
     sum_[(size_t)x * 3] += r, sum_[(size_t)x * 3 + 1] += g, sum_[(size_t)x * 3 + 2] += b;
   }
-  return end_row();
+  if (++in_row_ < grid_.rows[out_row_ + 1]) return nullptr;
+  const unsigned long rows = grid_.rows[out_row_ + 1] - grid_.rows[out_row_];
+  for (int x = 0; x < width(); x++)
+    for (int c = 0; c < 3; c++)
+      row_[x * 3 + c] = cell_mean(sum_[x * 3 + c], rows * (grid_.columns[x + 1] - grid_.columns[x]));
+  sum_.assign(sum_.size(), 0);
+  out_row_++;
+  return row_.data();
 }
 
-// A palette pixel's three channels sit 21 bits apart in one 64-bit word, so
-// one addition sums all three; a sum of up to kPackedRun pixels cannot carry
-// from one channel into the next.
+// A packed sum of up to kPackedRun pixels cannot carry from one channel
+// into the next.
 static constexpr int kChannelBits = 21;
-static constexpr int kPackedRun = ((1 << kChannelBits) - 1) / 255;
+static constexpr long kPackedRun = ((1 << kChannelBits) - 1) / 255;
 
-void ShrinkingRows::set_palette(const unsigned char palette[256][3]) {
+PackedPalette::PackedPalette(const unsigned char palette[256][3]) {
   for (int i = 0; i < 256; i++)
     packed_[i] = palette[i][0] | (uint64_t)palette[i][1] << kChannelBits |
                  (uint64_t)palette[i][2] << 2 * kChannelBits;
 }
 
-// Rows are summed down each input column first, so that a pixel costs one
-// lookup and one addition; the columns are gathered into cells only when a
-// row of cells completes, or before their packed sums could overflow.
-const unsigned char* ShrinkingRows::add_indexed_row(const unsigned char* index) {
-  if (out_row_ >= height()) return nullptr;
-  uint64_t* sum = column_sum_.data();
-  for (int c = grid_.columns.front(), end = grid_.columns.back(); c < end; c++)
-    sum[c] += packed_[index[c]];
-  if (++packed_rows_ == kPackedRun) fold_columns();
-  return end_row();
-}
+namespace {
 
-void ShrinkingRows::fold_columns() {
+// The three channels' sums of a packed sum.
+void unpack_into(uint64_t packed, unsigned long sum[3]) {
   const uint64_t mask = (1u << kChannelBits) - 1;
-  // Columns of packed_rows_ rows each, summed packed `run` at a time.
-  const int run = kPackedRun / std::max(packed_rows_, 1);
-  for (int x = 0; x < width(); x++)
-    for (int start = grid_.columns[x], end = grid_.columns[x + 1]; start < end; start += run) {
-      uint64_t packed = 0;
-      for (int c = start, stop = std::min(end, start + run); c < stop; c++) {
-        packed += column_sum_[c];
-        column_sum_[c] = 0;
-      }
-      sum_[(size_t)x * 3] += packed & mask;
-      sum_[(size_t)x * 3 + 1] += packed >> kChannelBits & mask;
-      sum_[(size_t)x * 3 + 2] += packed >> 2 * kChannelBits;
-    }
-  packed_rows_ = 0;
+  sum[0] += packed & mask;
+  sum[1] += packed >> kChannelBits & mask;
+  sum[2] += packed >> 2 * kChannelBits;
 }
 
-// Counts the row in; once it completes an output row, returns that row.
-const unsigned char* ShrinkingRows::end_row() {
-  in_row_++;
-  if (in_row_ < grid_.rows[out_row_ + 1]) return nullptr;
-  if (packed_rows_ > 0) fold_columns();
-  const unsigned long rows = grid_.rows[out_row_ + 1] - grid_.rows[out_row_];
-  for (int x = 0; x < width(); x++) {
-    const unsigned long n = rows * (grid_.columns[x + 1] - grid_.columns[x]);
-    for (int c = 0; c < 3; c++) row_[x * 3 + c] = (unsigned char)((sum_[x * 3 + c] + n / 2) / n);
+// Division by a cell's pixel count, which takes a few values along a row:
+// a multiplication by the last two counts' reciprocals, exact for the sums
+// of cells of up to kPackedRun pixels (below 256 times the count, the error
+// of the reciprocal stays under 1 / count).
+class CellMeans {
+ public:
+  unsigned char operator()(unsigned long sum, unsigned long pixels) {
+    if (pixels > (unsigned long)kPackedRun) return cell_mean(sum, pixels);
+    if (pixels != pixels_[0]) {
+      std::swap(pixels_[0], pixels_[1]);
+      std::swap(factor_[0], factor_[1]);
+      if (pixels != pixels_[0]) pixels_[0] = pixels, factor_[0] = (1ull << 42) / pixels + 1;
+    }
+    return (unsigned char)((sum + pixels / 2) * factor_[0] >> 42);
   }
-  sum_.assign(sum_.size(), 0);
-  out_row_++;
-  return row_.data();
+
+ private:
+  unsigned long pixels_[2] = {0, 0};
+  uint64_t factor_[2] = {0, 0};
+};
+
+}  // namespace
+
+// A cell's pixels are summed packed, in one register; a cell too large for
+// that is summed in runs of a row.
+void shrink_indexed_row(const ShrinkGrid& grid, int y, const unsigned char* rows, size_t stride,
+                        const PackedPalette& palette, unsigned char* out) {
+  const int height = grid.rows[y + 1] - grid.rows[y];
+  CellMeans mean;
+  for (int x = 0; x < grid.width(); x++, out += 3) {
+    const int first = grid.columns[x], end = grid.columns[x + 1];
+    const unsigned long pixels = (unsigned long)height * (end - first);
+    unsigned long sum[3] = {0, 0, 0};
+    if (pixels <= (unsigned long)kPackedRun) {
+      uint64_t packed = 0;
+      for (const unsigned char *row = rows, *last = rows + height * stride; row < last; row += stride)
+        for (int c = first; c < end; c++) packed += palette[row[c]];
+      unpack_into(packed, sum);
+    } else {
+      for (int k = 0; k < height; k++)
+        for (int start = first; start < end; start += (int)kPackedRun) {
+          uint64_t packed = 0;
+          for (int c = start, stop = (int)std::min<long>(end, start + kPackedRun); c < stop; c++)
+            packed += palette[rows[k * stride + c]];
+          unpack_into(packed, sum);
+        }
+    }
+    for (int c = 0; c < 3; c++) out[c] = mean(sum[c], pixels);
+  }
 }
 
 RgbImage downscaled(const RgbImage& in, int max_side) {

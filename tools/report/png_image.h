@@ -33,33 +33,36 @@ ShrinkGrid shrink_grid(int width, int height, int max_side);
 class ShrinkingRows {
  public:
   ShrinkingRows(int width, int height, int max_side);
-  // Any grid whose cells lie side by side, such as a band of a larger one:
-  // the first row taken is input row grid.rows.front(), and input rows hold
-  // grid.columns.back() pixels.
-  explicit ShrinkingRows(const ShrinkGrid& grid);
   // Takes the next input row of 3-byte pixels (rows beyond the grid are
   // ignored); returns the output row it completes, width() pixels valid
   // until the next call, or null.
   const unsigned char* add_row(const unsigned char* rgb);
-  // The same for a row of palette indices, pixel i being palette[index[i]]
-  // of the palette last set: one lookup and one sum a pixel.
-  void set_palette(const unsigned char palette[256][3]);
-  const unsigned char* add_indexed_row(const unsigned char* index);
   int width() const { return grid_.width(); }    // of the output
   int height() const { return grid_.height(); }  // of the output
 
  private:
-  void fold_columns();
-  const unsigned char* end_row();
-
   ShrinkGrid grid_;
   int in_row_ = 0, out_row_ = 0;
-  std::vector<uint64_t> column_sum_;  // per input column, packed, over the rows since the last fold
-  int packed_rows_ = 0;               // rows summed into column_sum_
-  std::vector<unsigned long> sum_;    // per output column and channel, over the rows of out_row_
-  std::vector<unsigned char> row_;    // the output row last completed
-  uint64_t packed_[256] = {};         // the palette, channels packed as the sums are
+  std::vector<unsigned long> sum_;  // per output column and channel, over the rows of out_row_
+  std::vector<unsigned char> row_;  // the output row last completed
 };
+
+// A palette's colours as they are summed: the three channels 21 bits apart
+// in one 64-bit word, so that one addition sums all three.
+class PackedPalette {
+ public:
+  explicit PackedPalette(const unsigned char palette[256][3]);
+  uint64_t operator[](unsigned char index) const { return packed_[index]; }
+
+ private:
+  uint64_t packed_[256];
+};
+
+// Output row y of `grid` over an image of palette indices, the grid's input
+// row grid.rows[y] + k starting at rows + k * stride: grid.width() RGB
+// pixels into out, each the mean colour of its cell.
+void shrink_indexed_row(const ShrinkGrid& grid, int y, const unsigned char* rows, size_t stride,
+                        const PackedPalette& palette, unsigned char* out);
 
 // The whole image through ShrinkingRows.
 RgbImage downscaled(const RgbImage& image, int max_side);
