@@ -64,6 +64,18 @@ std::string unstartable(const ScanJob& job, bool data_given) {
   return "";
 }
 
+// Threads for the run of a scan started while `at_once` scans (itself
+// among them) run or wait to: the processors shared among them, so that
+// fifteen runs do not each start fifteen threads and keep the batch's own
+// process from its turn, and the last scans of a batch get the processors
+// the others leave. At least two: a run spends part of its time in steps of
+// one thread (reading, locating, the report), and a second thread lets the
+// threaded stages of the others use what those leave.
+int run_threads(size_t processors, size_t at_once) {
+  const size_t share = (processors + at_once - 1) / std::max<size_t>(at_once, 1);
+  return (int)std::min(processors, std::max<size_t>(2, share));
+}
+
 off_t file_size(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
@@ -173,6 +185,7 @@ class Batch {
   Progress progress_;
   std::map<pid_t, Running> running_;
   std::vector<size_t> waiting_;  // scans not started yet, the next one last
+  size_t processors_ = 1;
   size_t jobs_ = 1;              // processes at once
   bool files_ok_ = true;
 };
@@ -207,6 +220,10 @@ void Batch::start_waiting() {
   while (!waiting_.empty() && running_.size() < jobs_) {
     const size_t i = waiting_.back();
     waiting_.pop_back();
+    // A thread count given in the environment holds for every run.
+    if (!getenv("MTF_THREADS"))
+      outcomes_[i].job.threads =
+          run_threads(processors_, std::min(jobs_, running_.size() + waiting_.size() + 1));
     start(i);
   }
 }
@@ -282,8 +299,9 @@ void Batch::stop(int sig) {
 }
 
 void Batch::run(const std::vector<size_t>& queue) {
-  long processors = sysconf(_SC_NPROCESSORS_ONLN);
-  jobs_ = o_.jobs > 0 ? (size_t)o_.jobs : (size_t)(processors > 0 ? processors : 1);
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  processors_ = online > 0 ? (size_t)online : 1;
+  jobs_ = o_.jobs > 0 ? (size_t)o_.jobs : processors_;
   waiting_.assign(queue.rbegin(), queue.rend());
   start_waiting();
   while (!running_.empty()) {

@@ -199,6 +199,8 @@ void run_scan_child(const ScanJob& job, const MeasureOptions& o) {
 
   const std::string image = name_from_folder(job.image, cwd);
   const std::string data = name_from_folder(job.data_file, cwd);
+  // The core's crews take their size from here (thread_count()).
+  if (job.threads > 0) setenv("MTF_THREADS", std::to_string(job.threads).c_str(), 1);
   // PNG and JPEG scans are measured as the gray TIFFs of their values.
   set_image_opener(open_camera_image);
   const bool raw = raw_scan(image);

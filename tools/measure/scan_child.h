@@ -14,6 +14,7 @@ struct ScanJob {
   std::string data_file;  // its target data file, as given or found beside it
   std::string name;       // base name of its output files, unique in the batch
   std::string scratch;    // its private folder (absolute path)
+  int threads = 0;        // threads of the run's crews; 0 for the environment's choice
 };
 
 // Files the child leaves in its folder.
