@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "locate/agreement.h"
 #include "locate/edge_lines.h"
 
 namespace {
@@ -153,16 +154,7 @@ double coverage_agreement(const TargetModel& m, const CoarseImage& ci, const Aff
       seen.push_back(dark);
     }
   *inside = cells_inside / (double)(nx * ny);
-  double mw = 0, ms = 0;
-  const double n = (double)want.size();
-  for (size_t i = 0; i < want.size(); ++i) mw += want[i] / n, ms += seen[i] / n;
-  double sws = 0, sww = 0, sss = 0;
-  for (size_t i = 0; i < want.size(); ++i) {
-    sws += (want[i] - mw) * (seen[i] - ms);
-    sww += (want[i] - mw) * (want[i] - mw);
-    sss += (seen[i] - ms) * (seen[i] - ms);
-  }
-  return sww > 0 && sss > 0 ? sws / std::sqrt(sww * sss) : -1;
+  return correlation(want, seen);
 }
 
 // The map that puts pattern p's bars on the comb's strokes, taken in

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "locate/affine.h"
+#include "locate/agreement.h"
 #include "locate/bar_search.h"
 #include "locate/coarse_image.h"
 #include "locate/edge_lines.h"
@@ -35,34 +36,6 @@ struct Point {
 
 double centre_x(const ModelPatch& p) { return p.x + p.w / 2; }
 double centre_y(const ModelPatch& p) { return p.y + p.h / 2; }
-
-// Ranks of the values, ties sharing their mean rank.
-std::vector<double> ranks(const std::vector<double>& v) {
-  std::vector<size_t> order(v.size());
-  for (size_t i = 0; i < v.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return v[a] < v[b]; });
-  std::vector<double> r(v.size());
-  for (size_t i = 0; i < order.size();) {
-    size_t j = i;
-    while (j + 1 < order.size() && v[order[j + 1]] == v[order[i]]) ++j;
-    for (size_t k = i; k <= j; ++k) r[order[k]] = (i + j) / 2.0;
-    i = j + 1;
-  }
-  return r;
-}
-
-double correlation(const std::vector<double>& a, const std::vector<double>& b) {
-  const size_t n = a.size();
-  double ma = 0, mb = 0;
-  for (size_t i = 0; i < n; ++i) ma += a[i] / n, mb += b[i] / n;
-  double sab = 0, saa = 0, sbb = 0;
-  for (size_t i = 0; i < n; ++i) {
-    sab += (a[i] - ma) * (b[i] - mb);
-    saa += (a[i] - ma) * (a[i] - ma);
-    sbb += (b[i] - mb) * (b[i] - mb);
-  }
-  return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : -1;
-}
 
 // Rank correlation between the reflectance the data file gives each density
 // and corner patch and the mean gray the coarse image shows over its inner
