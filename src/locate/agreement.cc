@@ -1,4 +1,4 @@
-// Ranks and correlation of predicted and seen values.
+// Correlation, ranks and order agreement of predicted and seen values.
 #include "locate/agreement.h"
 
 #include <algorithm>
@@ -40,4 +40,27 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b) {
     sbb += (b[i] - mb) * (b[i] - mb);
   }
   return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : -1;
+}
+
+double order_agreement(const std::vector<double>& want, const std::vector<double>& seen) {
+  // Both sums in one sort each: taken in rising order of a key, every place
+  // forms a pair with each one before it whose key is strictly lower, and
+  // the pairs' sum of want[k] - want[i] is their count times want[k] less
+  // the sum of their want.
+  auto pair_sum = [&want](const std::vector<double>& key) {
+    const std::vector<size_t> order = sorted_order(key);
+    double sum = 0, below_sum = 0;
+    size_t below = 0;
+    for (size_t i = 0; i < order.size();) {
+      size_t j = i;
+      while (j < order.size() && key[order[j]] == key[order[i]]) ++j;
+      for (size_t k = i; k < j; ++k) sum += below * want[order[k]] - below_sum;
+      for (size_t k = i; k < j; ++k) below_sum += want[order[k]];
+      below = j;
+      i = j;
+    }
+    return sum;
+  };
+  const double spread = pair_sum(want);
+  return spread > 0 ? pair_sum(seen) / spread : -1;
 }

@@ -23,10 +23,14 @@ const double kMinCoverage = 0.9;
 const double kWideBarPx = 4;
 // Paper assumed beyond the target's outer edges, mm.
 const double kOuterPaperMm = 1.0;
-// Bars at least this wide (mm) reach their own dark level at any blur the
-// scans hold; finer ones blur toward a gray that the blur and the tone curve
-// set, which no reading of the grays alone can predict.
+// Bars at least this wide (mm) stay clearly darker than the paper at any
+// blur the scans hold, though a steep tone curve may leave them well short
+// of the ink's gray; finer ones may fade to the paper's.
 const double kCoarseBarMm = 0.2;
+// Bars at least this wide (mm) keep a plateau at the ink's own gray between
+// their edges' ramps whatever the tone curve: at blur sigma 0.08 mm their
+// middle lies 2.5 sigma from either edge.
+const double kPlateauBarMm = 0.4;
 
 struct Stroke {
   double cx, cy;   // centroid, blocks
@@ -111,25 +115,42 @@ double bar_coverage(const TargetModel& m, double x0, double y0, double x1, doubl
   return area / ((x1 - x0) * (y1 - y0));
 }
 
-// Whether the cell [x0, x1] x [y0, y1] (mm) meets a pattern of bars
-// narrower than kCoarseBarMm.
-bool meets_fine_bars(const TargetModel& m, double x0, double y0, double x1, double y1) {
+// Width (mm) of the narrowest bars of the patterns the cell [x0, x1] x
+// [y0, y1] (mm) meets; infinite where it meets none.
+double narrowest_bar(const TargetModel& m, double x0, double y0, double x1, double y1) {
+  double narrowest = HUGE_VAL;
   for (const ModelPatch& p : m.patches)
-    if (p.kind == 'b' && p.frequency > 0 && 0.5 / p.frequency < kCoarseBarMm && x1 > p.x &&
-        x0 < p.x + p.w && y1 > p.y && y0 < p.y + p.h)
-      return true;
-  return false;
+    if (p.kind == 'b' && p.frequency > 0 && x1 > p.x && x0 < p.x + p.w && y1 > p.y &&
+        y0 < p.y + p.h)
+      narrowest = std::min(narrowest, 0.5 / p.frequency);
+  return narrowest;
 }
 
-// Correlation between the bar coverage of the cells of a grid over the
-// target and their darkness in the coarse image, over the cells inside the
-// image; *inside is their share. Cells meeting fine bars are left out: with
-// them the score would hold for one tone curve only, while paper and coarse
-// bars keep their order of gray under any.
+// Width (mm) of the target's widest bars.
+double widest_bar(const TargetModel& m) {
+  double widest = 0;
+  for (const ModelPatch& p : m.patches)
+    if (p.kind == 'b' && p.frequency > 0) widest = std::max(widest, 0.5 / p.frequency);
+  return widest;
+}
+
+// Agreement of the bar coverage of the cells of a grid over the target with
+// their darkness in the coarse image, over the cells inside the image;
+// *inside is their share. Cells meeting bars narrower than kCoarseBarMm are
+// left out: how dark such a pattern looks depends on the blur and the tone
+// curve, not on the layout. Of the others, the paper and the patterns of
+// plateau bars must agree in scale: a plateau bar is as dark as the ink
+// under any tone curve, so a cell's gray falls in proportion to the share
+// of it the bars cover (a pattern of finer bars put in their place by a
+// wrong hypothesis fails here). Every pattern kept, however gray the blur
+// and the tone curve leave it, must agree in order: darker wherever it
+// covers more (a hypothesis turned about the widest pattern, which puts
+// the rest on bare paper, fails here). The score is the lower of the two.
 double coverage_agreement(const TargetModel& m, const CoarseImage& ci, const Affine& T,
                           double* inside) {
   const int nx = 60, ny = 20;
-  std::vector<double> want, seen;
+  const double plateau = std::min(kPlateauBarMm, widest_bar(m));
+  std::vector<double> want, seen, plateau_want, plateau_seen;
   int cells_inside = 0;
   for (int iy = 0; iy < ny; ++iy)
     for (int ix = 0; ix < nx; ++ix) {
@@ -149,12 +170,18 @@ double coverage_agreement(const TargetModel& m, const CoarseImage& ci, const Aff
       ++cells_inside;
       const double x0 = m.width * ix / nx, y0 = m.height * iy / ny,
                    x1 = m.width * (ix + 1) / nx, y1 = m.height * (iy + 1) / ny;
-      if (meets_fine_bars(m, x0, y0, x1, y1)) continue;
-      want.push_back(bar_coverage(m, x0, y0, x1, y1));
+      const double narrowest = narrowest_bar(m, x0, y0, x1, y1);
+      if (narrowest < kCoarseBarMm) continue;
+      const double cover = bar_coverage(m, x0, y0, x1, y1);
+      want.push_back(cover);
       seen.push_back(dark);
+      if (narrowest >= plateau) {
+        plateau_want.push_back(cover);
+        plateau_seen.push_back(dark);
+      }
     }
   *inside = cells_inside / (double)(nx * ny);
-  return correlation(want, seen);
+  return std::min(correlation(plateau_want, plateau_seen), order_agreement(want, seen));
 }
 
 // The map that puts pattern p's bars on the comb's strokes, taken in

@@ -76,6 +76,10 @@ TEST(MtfLocate, CornersMatchTheTruth) {
       // Skew, noise and heavy blur together: only the wide bars keep a plateau.
       {"--kind", "bar", "--ppi", "600", "--rotate", "90", "--skew", "3", "--noise", "0.01", "--blur",
        "0.08"},
+      // A steep tone curve leaves the second pattern's bars gray, and the
+      // margins hold the target turned about its widest pattern as well.
+      {"--kind", "bar", "--tone", "s:5", "--blur", "0.05", "--offset", "600,300", "--scan-size",
+       "1330,860"},
   };
   for (const auto& opts : cases) {
     std::string name;
@@ -185,15 +189,18 @@ TEST(MtfLocate, RefusalsAreOneLineAndStatusTwo) {
 
 // The printed command, run by a shell that finds mtf, measures the target
 // as the generator's own command with the true corners does; names with a
-// blank reach mtf whole. The S-shaped tone curve leaves the fine bars
-// nearly as light as the paper and shifts every blurred edge's reading.
+// blank reach mtf whole. The S-shaped tone curves leave the fine bars
+// nearly as light as the paper and shift every blurred edge's reading; the
+// steeper one, under heavy blur, the second pattern's bars well short of
+// the ink.
 TEST(MtfLocate, CommandMeasuresTheTarget) {
   const std::string bin = std::string(MTF_BINARY).substr(0, std::string(MTF_BINARY).rfind('/'));
   const std::string path = "PATH='" + bin + "':$PATH; ";
   for (const std::vector<std::string>& opts :
        {std::vector<std::string>{"--skew", "-2.5", "--rotate", "270"},
         std::vector<std::string>{"--invert", "--skew", "1", "--bits", "16"},
-        std::vector<std::string>{"--kind", "bar", "--tone", "s", "--blur", "0.05", "--skew", "2"}}) {
+        std::vector<std::string>{"--kind", "bar", "--tone", "s", "--blur", "0.05", "--skew", "2"},
+        std::vector<std::string>{"--kind", "bar", "--tone", "s:5", "--blur", "0.08"}}) {
     SCOPED_TRACE(joined(opts));
     ScratchDir dir;
     const Generated g = generate(dir, opts);
