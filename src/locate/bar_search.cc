@@ -19,7 +19,7 @@ const double kMmPerInch = 25.4;
 const float kBarThreshold = 0.5f;
 // Lowest agreement of predicted and seen bar coverage that counts as the target.
 const double kMinCoverage = 0.9;
-// A bar this wide (pixels) shows a dark plateau between its edges' ramps.
+// Bars at least this wide (pixels) are read one by one.
 const double kWideBarPx = 4;
 // Paper assumed beyond the target's outer edges, mm.
 const double kOuterPaperMm = 1.0;
@@ -218,10 +218,13 @@ struct LinePoint {
 };
 
 // Points on the middle line x = (left.x0 + right.x0) / 2 of a bar: halfway
-// between its two edges on every scan line that crosses both. A tone curve
-// or a blur that keeps the bar from its dark level moves the two edges'
-// readings toward or away from each other alike, so the midpoint keeps
-// none of it.
+// between its two edges on every scan line that crosses both. A blur that
+// keeps the bar from its dark level moves the two edges' readings toward or
+// away from each other alike, so the midpoint keeps none of it. A steep
+// tone curve, applied to each pixel's value after the pixel has gathered
+// its light, makes each reading depend on where the edge falls within a
+// pixel (by up to 0.4 px), differently at the two edges; bar_centre
+// depends on it far less and takes over once the map is close.
 void bar_middle(const GrayView& view, const Affine& T, const EdgeRun& left, const EdgeRun& right,
                 std::vector<LinePoint>* out) {
   std::vector<EdgePoint> a, b;
@@ -252,6 +255,48 @@ bool sample(const GrayView& view, double col, double row, double* value) {
   *value = (1 - fr) * ((1 - fc) * view.at(c0, r0) + fc * view.at(c1, r0)) +
            fr * ((1 - fc) * view.at(c0, r1) + fc * view.at(c1, r1));
   return true;
+}
+
+// Points on the middle line of bar j of pattern p, one per pixel along it
+// between y0 and y1 (mm): the centroid of the bar's darkness across one
+// period centred where T puts the bar, taken against the gray halfway to
+// either neighbour. A bar and its neighbours blurred alike are symmetric
+// about its middle, and stay so under any tone curve; the centroid of the
+// pixels' values stays close to the middle wherever the bar falls on the
+// pixel grid, with or without a plateau. T must put the bar within a
+// quarter period of where it lies.
+void bar_centre(const ModelPatch& p, int j, double y0, double y1, const GrayView& view,
+                const Affine& T, std::vector<LinePoint>* out) {
+  const double px_per_mm = std::sqrt(std::fabs(T.det()));
+  if (!(px_per_mm > 0)) return;
+  const double period = 1 / p.frequency, middle = p.x + j * period + period / 4;
+  const int across = std::max(8, (int)std::ceil(4 * period * px_per_mm));  // steps of 1/4 px
+  const double step = period / across;
+  std::vector<double> g(across + 1);
+  for (int k = 0; k < (int)std::floor((y1 - y0) * px_per_mm); ++k) {
+    const double y = y0 + (k + 0.5) / px_per_mm;
+    bool inside = true;
+    for (int i = 0; i <= across && inside; ++i) {
+      double col, row;
+      T.apply(middle - period / 2 + i * step, y, &col, &row);
+      inside = sample(view, col, row, &g[i]);
+    }
+    if (!inside) continue;
+    // Trapezoid sums of the darkness and its moment about the window's middle.
+    const double gap = (g[0] + g[across]) / 2;
+    double dark = 0, moment = 0;
+    for (int i = 0; i <= across; ++i) {
+      const double d = (i == 0 || i == across ? 0.5 : 1) * (gap - g[i]);
+      dark += d;
+      moment += d * (i * step - period / 2);
+    }
+    if (!(dark > 0)) continue;
+    LinePoint q;
+    T.apply(middle + moment / dark, y, &q.p.col, &q.p.row);
+    q.on_x = true;
+    q.value = middle;
+    out->push_back(q);
+  }
 }
 
 // Where the top or bottom line y = edge_y of pattern p lies, whose bars lie
@@ -333,11 +378,15 @@ void pattern_middle(const ModelPatch& p, double top_paper_mm, double bottom_pape
   }
 }
 
-// Points on the middle lines of the bars at least min_bar_mm wide and wide
-// enough to show a dark plateau, and of every pattern between its top and
-// bottom.
+// Points on the middle lines of the bars wide enough to stand apart in the
+// scan, and of every pattern between its top and bottom. The first pass
+// (`first`), under the comb's map, takes the bars of only the coarse
+// patterns, by their edges, whose windows find the steepest fall near
+// where the map puts them; the later ones every inner bar of every
+// pattern, by its centroid. The outer bars are left to the first pass: the
+// paper beyond them is lighter than the gaps inside a blurred pattern.
 std::vector<LinePoint> middle_points(const TargetModel& m, const GrayView& view, const Affine& T,
-                                 double min_bar_mm) {
+                                     bool first) {
   std::vector<LinePoint> out;
   const double px_per_mm = std::hypot(T.a[1], T.a[4]);
   for (size_t i = 0; i < m.patches.size(); ++i) {
@@ -345,7 +394,10 @@ std::vector<LinePoint> middle_points(const TargetModel& m, const GrayView& view,
     if (p.kind != 'b' || p.w <= 0 || p.h <= 0 || p.frequency <= 0) continue;
     const double bw = 0.5 / p.frequency, y0 = p.y + 0.15 * p.h, y1 = p.y + 0.85 * p.h;
     const int n = bar_count(p);
-    if (bw >= min_bar_mm && bw * px_per_mm >= kWideBarPx)
+    const bool apart = bw * px_per_mm >= kWideBarPx;
+    if (apart && !first)
+      for (int j = 1; j + 1 < n; ++j) bar_centre(p, j, y0, y1, view, T, &out);
+    if (apart && first && bw >= kCoarseBarMm)
       for (int j = 0; j < n; ++j) {
         const double xl = p.x + j / p.frequency, xr = std::min(xl + bw, p.x + p.w);
         // Windows alike at both edges, even where paper lies beyond the
@@ -449,9 +501,9 @@ bool locate_bars(const TargetModel& m, const StoredImage& img, const CoarseImage
   const GrayView view = plain_view(img, ci.flipped);
   // The comb's map may be a few tenths of a millimetre off across the
   // target, more than the narrow bars allow: the first pass takes the
-  // middles of only the coarse bars, the later ones of every bar wide enough.
-  for (double min_bar_mm : {kCoarseBarMm, 0.0, 0.0})
-    if (!fit_map(middle_points(m, view, T, min_bar_mm), &T, &fit->residual)) {
+  // coarse bars only.
+  for (bool first : {true, false, false})
+    if (!fit_map(middle_points(m, view, T, first), &T, &fit->residual)) {
       *why = "no bar target (its edges could not be fitted)";
       return false;
     }

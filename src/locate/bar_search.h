@@ -1,7 +1,8 @@
 // Locating a bar target: the bars of its lowest-frequency pattern found as a
 // comb of equal dark strokes give the hypotheses; the bar coverage the data
-// file predicts decides among them; the middles between the edges of every
-// bar and of every pattern, read at full resolution, give the map.
+// file predicts decides among them; the middles of the bars (between their
+// edges, then by their darkness's centroid) and of every pattern (between
+// its top and bottom), read at full resolution, give the map.
 #pragma once
 
 #include <string>

@@ -80,6 +80,9 @@ TEST(MtfLocate, CornersMatchTheTruth) {
       // margins hold the target turned about its widest pattern as well.
       {"--kind", "bar", "--tone", "s:5", "--blur", "0.05", "--offset", "600,300", "--scan-size",
        "1330,860"},
+      // Under heavy blur, at a whole-pixel offset, where the steep curve
+      // moves the edge readings of the coarse bars most.
+      {"--kind", "bar", "--tone", "s:5", "--blur", "0.08", "--offset", "100,100"},
   };
   for (const auto& opts : cases) {
     std::string name;
