@@ -270,7 +270,7 @@ Estimate estimate(const SineFit& fit, size_t n, int k, double m) {
 // of T moves a by the mean of d(t) = T_i(G(a + A sin t)) - (a + A sin t)
 // and A by twice the mean of d(t) sin t, G the run curve's gray at
 // reflectance r; the means are taken over kTonePhases phases.
-const int kTonePhases = 32;
+const int kTonePhases = 16;
 
 double tone_spread(const SineFit& fit, double m, const ToneCurves& tone) {
   if (tone.without.empty()) return 0;
