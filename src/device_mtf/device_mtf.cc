@@ -405,8 +405,10 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
 // as fitting this many pixels (on the development machine under load,
 // where a thread took 0.1 to 0.5 ms to start and to end). With W the
 // patches' work and c one member's cost, m members take about m c + W / m,
-// least at m = sqrt(W / c).
-const double kMemberCostPixels = 60000;
+// least at m = sqrt(W / c). Timed there with 2 to 14 members, 1000 ppi
+// did about as well with 6 to 9, 500 ppi best with 4 or 5; the rounds
+// below give 5, 7 and 9 members at 500, 1000 and 2000 ppi.
+const double kMemberCostPixels = 20000;
 
 // The crew for the patches: sqrt(pixels / kMemberCostPixels) members for
 // the pixels of their measuring areas, at most one per patch and the run's
