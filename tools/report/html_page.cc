@@ -205,21 +205,27 @@ void patch_table(const Report& r, std::ostream& out) {
 
 const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// Encodes into a string sized once: the page's picture runs to megabytes, and
+// appending a character at a time made this the largest cost of a batch's
+// parent process.
 std::string base64(const std::string& bytes) {
-  std::string out;
+  std::string out(4 * ((bytes.size() + 2) / 3), '=');
+  char* o = &out[0];
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 |
-                       (unsigned char)bytes[i + 2];
-    for (int s = 18; s >= 0; s -= 6) out += kBase64[(v >> s) & 63];
+  for (; i + 2 < bytes.size(); i += 3, o += 4) {
+    const unsigned v = b[i] << 16 | b[i + 1] << 8 | b[i + 2];
+    o[0] = kBase64[v >> 18];
+    o[1] = kBase64[(v >> 12) & 63];
+    o[2] = kBase64[(v >> 6) & 63];
+    o[3] = kBase64[v & 63];
   }
   if (i < bytes.size()) {
     const bool two = i + 1 < bytes.size();
-    const unsigned v = (unsigned char)bytes[i] << 16 | (two ? (unsigned char)bytes[i + 1] << 8 : 0);
-    out += kBase64[(v >> 18) & 63];
-    out += kBase64[(v >> 12) & 63];
-    out += two ? kBase64[(v >> 6) & 63] : '=';
-    out += '=';
+    const unsigned v = b[i] << 16 | (two ? b[i + 1] << 8 : 0);
+    o[0] = kBase64[v >> 18];
+    o[1] = kBase64[(v >> 12) & 63];
+    if (two) o[2] = kBase64[(v >> 6) & 63];
   }
   return out;
 }
