@@ -48,12 +48,14 @@ TEST(MeasureHungScan, IsEndedAtTheTimeLimitAndTheOthersMeasured) {
   ScratchDir dir;
   ASSERT_EQ(generate(dir, {}).run.status, 0);
   make_hung_scan(dir);
+  // The limit holds for the good scan too: it must be wide enough for a
+  // sanitizer build on a loaded machine to measure it well within it.
   const RunResult run =
-      run_program_in(dir.path(), MTF_MEASURE_BINARY, {"--timeout", "1", "hang.tif", "t.tif"}, "");
+      run_program_in(dir.path(), MTF_MEASURE_BINARY, {"--timeout", "5", "hang.tif", "t.tif"}, "");
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_EQ(run.err,
-            "mtf-measure: hang.tif: timed out after 1 s (allow more with --timeout SECONDS)\n");
-  EXPECT_NE(dir.read("mtf-results/hang.json").find("\"error\": \"timed out after 1 s"),
+            "mtf-measure: hang.tif: timed out after 5 s (allow more with --timeout SECONDS)\n");
+  EXPECT_NE(dir.read("mtf-results/hang.json").find("\"error\": \"timed out after 5 s"),
             std::string::npos);
   EXPECT_NE(dir.read("mtf-results/t.json").find("\"status\": \"measured\""), std::string::npos);
   EXPECT_TRUE(nobody_reads(dir.file("hang.tif")));
