@@ -353,9 +353,14 @@ TEST(MeasureDevice, DeviceMtfBesideThePeak) {
          at = svg.find("class=\"device\"", at + 1))
       dots++;
     EXPECT_EQ(dots, g.truth.patches.size()) << "all 9 lie below the Nyquist 9.8 cy/mm";
-    // The page holds the same plot.
-    EXPECT_NE(dir.read("mtf-results/t.html").find("device MTF (sine fit, not certified)"),
-              std::string::npos);
+    // The page holds the same plot, and its table the first patch's
+    // estimate with the standard error the JSON gives.
+    const std::string page = dir.read("mtf-results/t.html");
+    EXPECT_NE(page.find("device MTF (sine fit, not certified)"), std::string::npos);
+    char cell[64];
+    snprintf(cell, sizeof cell, "%.4f &#177; %.4f", atof(json_value(json, "device_mtf").c_str()),
+             atof(json_value(json, "device_mtf_se").c_str()));
+    EXPECT_NE(page.find(cell), std::string::npos) << cell;
   }
 }
 

@@ -100,6 +100,8 @@ ScanOutcome collect_scan(const ScanJob& job, int wait_status) {
   for (size_t i = 0; i < out.report.patches.size(); i++) {
     out.report.patches[i].has_device = out.record.patches[i].device;
     out.report.patches[i].device = out.record.patches[i].device_mtf;
+    out.report.patches[i].device_se = out.record.patches[i].device_mtf_se;
+    out.report.patches[i].device_note = out.record.patches[i].device_note;
   }
   out.measured = true;
   return out;
