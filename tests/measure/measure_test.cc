@@ -358,7 +358,7 @@ TEST(MeasureDevice, DeviceMtfBesideThePeak) {
     const std::string page = dir.read("mtf-results/t.html");
     EXPECT_NE(page.find("device MTF (sine fit, not certified)"), std::string::npos);
     char cell[64];
-    snprintf(cell, sizeof cell, "%.4f &#177; %.4f", atof(json_value(json, "device_mtf").c_str()),
+    snprintf(cell, sizeof cell, "%.4f<br/><small>&#177;&#160;%.4f</small>", atof(json_value(json, "device_mtf").c_str()),
              atof(json_value(json, "device_mtf_se").c_str()));
     EXPECT_NE(page.find(cell), std::string::npos) << cell;
   }

@@ -353,7 +353,7 @@ TEST(HtmlPage, DeviceColumnOnlyWhereTheModelHoldsDeviceValues) {
   r.patches.push_back(beyond);
   const std::string page = page_of(r, PageExtras());
   EXPECT_NE(page.find("<th>Device MTF<br/>(sine fit, not certified)</th></tr>"), std::string::npos);
-  EXPECT_NE(page.find("<td>0.9123 &#177; 0.0001</td></tr>"), std::string::npos);
+  EXPECT_NE(page.find("<td>0.9123<br/><small>&#177;&#160;0.0001</small></td></tr>"), std::string::npos);
   EXPECT_NE(page.find("<td>0.4050</td></tr>"), std::string::npos);
   EXPECT_NE(page.find("<td>&#8211; clipped</td></tr>"), std::string::npos);
   EXPECT_NE(page.find("not measured</td><td>&#8211; beyond Nyquist</td></tr>"), std::string::npos);

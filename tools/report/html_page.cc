@@ -139,13 +139,15 @@ void key_figure_section(const Report& r, std::ostream& out) {
       << ".</p></section>\n";
 }
 
-// The device MTF's cell: the estimate and its standard error, or a dash
-// and why the fit gave none.
+// The device MTF's cell: the estimate over its standard error (the pair on
+// one line would make the table wider than a printed page), or a dash and
+// why the fit gave none.
 std::string device_cell(const PatchResult& p) {
   if (!p.has_device)
     return "&#8211;" + (p.device_note.empty() ? std::string()
                                              : " " + xml_escape(device_fit_short_reason(p.device_note)));
-  return fmt("%.4f", p.device) + (p.device_se >= 0 ? " &#177; " + fmt("%.4f", p.device_se) : "");
+  if (p.device_se < 0) return fmt("%.4f", p.device);
+  return fmt("%.4f", p.device) + "<br/><small>&#177;&#160;" + fmt("%.4f", p.device_se) + "</small>";
 }
 
 void patch_table(const Report& r, std::ostream& out) {
