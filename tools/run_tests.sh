@@ -19,11 +19,12 @@ for kind in release sanitize; do
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
 
-# The decoders, the sine stage and the device-MTF fit run on several
-# threads: the tests that compare one thread with several run once more
-# under the thread sanitizer, which reports any data race as a failure.
+# The decoders, the sine stage, the device-MTF fit and the report page's
+# picture run on several threads: the tests that compare one thread with
+# several, and the page picture's, run once more under the thread
+# sanitizer, which reports any data race as a failure.
 export TSAN_OPTIONS="exitcode=86${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 cmake -S . -B build-thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMTF_TSAN=ON -DMTF_WERROR=ON
-cmake --build build-thread -j "$jobs" --target mtf mtf-target base_tests image_tests e2e_tests \
-  device_mtf_tests
-ctest --test-dir build-thread --output-on-failure -j "$jobs" -R 'Thread|WorkCrew'
+cmake --build build-thread -j "$jobs" --target mtf mtf-target mtf-locate mtf-measure base_tests \
+  image_tests e2e_tests device_mtf_tests report_tests measure_tests
+ctest --test-dir build-thread --output-on-failure -j "$jobs" -R 'Thread|WorkCrew|MeasurePage'
