@@ -39,15 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StoredImage img;
   std::string error;
   if (read_stored_image(name, size % 3 == 2 ? &raw : nullptr, &img, &error)) {
-    // The samples of its depth, and none of the other.
-    const bool eight = img.bits == 8;
-    if (img.cols == 0 || img.rows == 0 || (!eight && img.bits != 16) ||
-        (eight ? img.gray8.size() : img.gray16.size()) != (size_t)img.cols * img.rows ||
-        (eight ? img.gray16.size() : img.gray8.size()) != 0)
+    if (img.cols == 0 || img.rows == 0 || (img.bits != 8 && img.bits != 16) ||
+        (img.turn != 0 && img.turn != (1u << img.bits) - 1))
       __builtin_trap();
-    // The locator indexes tables by gray value: none may exceed the depth.
-    for (uint16_t g : img.gray16)
-      if (g >> img.bits) __builtin_trap();
+    // Every sample can be read, mapped ones from within the file, and the
+    // locator indexes tables by gray value: none may exceed the depth.
+    for (unsigned r = 0; r < img.rows; ++r)
+      for (unsigned c = 0; c < img.cols; ++c)
+        if (img.at(c, r) >> img.bits) __builtin_trap();
   } else if (error.compare(0, std::string(name).size(), name) != 0 ||
              error.find('\n') != std::string::npos) {
     __builtin_trap();

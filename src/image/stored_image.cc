@@ -1,5 +1,6 @@
 // Reading the stored image whole: TIFF through libtiff, PGM by its header,
-// raw by the geometry the caller gives.
+// raw by the geometry the caller gives; files that hold their samples ready
+// to use are mapped instead.
 #include "image/stored_image.h"
 
 #include <sys/stat.h>
@@ -8,9 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <memory>
 
+#include "base/file_mapping.h"
+#include "base/image_memory.h"
 #include "base/work_crew.h"
 #include "image/image_opener.h"
 #include "image/image_sides.h"
@@ -24,28 +26,38 @@ static bool fail(std::string* error, const std::string& path, const std::string&
 
 static const std::string kSidesRange = "1.." + std::to_string(kMaxImageSide) + " pixels";
 
-// Stores one file row of samples as gray values, lighter larger; from may
-// be to itself (rows decoded in place).
-template <class Sample>
-static void store_row(const unsigned char* from, bool min_is_white, unsigned cols, Sample* to) {
-  if ((const void*)from != (const void*)to) memcpy(to, from, (size_t)cols * sizeof(Sample));
-  if (min_is_white)
-    for (unsigned c = 0; c < cols; ++c) to[c] = (Sample)(std::numeric_limits<Sample>::max() - to[c]);
+unsigned char* StoredImage::allocate() {
+  const size_t row_bytes = (size_t)cols * (bits / 8);
+  unsigned char* p = static_cast<unsigned char*>(map_image_memory(row_bytes * rows));
+  if (!p) throw std::bad_alloc();
+  memory_ = std::shared_ptr<const void>(p, [](const void* q) { release_image_memory((void*)q); });
+  rows_.resize(rows);
+  for (unsigned r = 0; r < rows; ++r) rows_[r] = p + r * row_bytes;
+  return p;
 }
 
-// Decodes every row of tif into gray, out->cols x out->rows samples as wide
-// as the file's. Strips are decoded on several threads, straight into place
-// when a file row is just its samples; those that fail are read again row
-// by row, in order within each strip.
-template <class Sample>
-static bool decode_rows(TIFF* tif, const std::string& path, size_t row_bytes, bool min_is_white,
-                        unsigned w, unsigned h, Sample* gray, std::string* error) {
+void StoredImage::view(std::shared_ptr<const void> keep, std::vector<const unsigned char*> rows) {
+  memory_ = std::move(keep);
+  rows_ = std::move(rows);
+}
+
+// Decodes every row of tif into the image's own memory, as the file stores
+// them. Strips are decoded on several threads, straight into place when a
+// file row is just its samples; those that fail are read again row by row,
+// in order within each strip.
+static bool decode_rows(TIFF* tif, const std::string& path, size_t row_bytes, StoredImage* out,
+                        std::string* error) {
+  const unsigned w = out->cols, h = out->rows;
+  const size_t sample_row = (size_t)w * (out->bits / 8);
+  unsigned char* gray = out->allocate();
   RowSink sink;
-  if (row_bytes == (size_t)w * sizeof(Sample))
-    sink.in_place = [&](uint32_t first, uint32_t) { return (unsigned char*)&gray[(size_t)first * w]; };
+  if (row_bytes == sample_row)
+    sink.in_place = [&](uint32_t first, uint32_t) { return gray + first * sample_row; };
   sink.place = [&](unsigned char* rows, uint32_t first, uint32_t count) {
-    for (uint32_t r = 0; r < count; ++r)
-      store_row(rows + r * row_bytes, min_is_white, w, &gray[(size_t)(first + r) * w]);
+    for (uint32_t r = 0; r < count; ++r) {
+      unsigned char* to = gray + (first + r) * sample_row;
+      if (rows + r * row_bytes != to) memcpy(to, rows + r * row_bytes, sample_row);
+    }
   };
   const std::vector<uint32_t> again = decode_strips(tif, thread_count(), sink);
   uint32_t rows_per_strip = h;
@@ -56,12 +68,53 @@ static bool decode_rows(TIFF* tif, const std::string& path, size_t row_bytes, bo
     for (uint32_t r = s * rows_per_strip; r < h && r < (s + 1) * rows_per_strip; ++r) {
       if (TIFFReadScanline(tif, buf.data(), r, 0) < 0)
         return fail(error, path, "unreadable row " + std::to_string(r));
-      store_row(buf.data(), min_is_white, w, &gray[(size_t)r * w]);
+      memcpy(gray + r * sample_row, buf.data(), sample_row);
     }
   return true;
 }
 
-static bool read_tiff(TIFF* tif, const std::string& path, StoredImage* out, std::string* error) {
+// Views the rows of an uncompressed TIFF in the mapped file where its strips
+// hold them as the image uses them: whole rows of bare samples, bits in
+// their usual order, 16-bit ones in the machine's byte order and on even
+// offsets. Every strip must lie within the file as it was mapped. False,
+// with out untouched, for any other file: the decoder reads those.
+static bool map_tiff_rows(TIFF* tif, const std::string& path, size_t row_bytes, StoredImage* out) {
+  const unsigned h = out->rows;
+  const size_t bytes = (size_t)out->bits / 8;
+  uint16_t compression = COMPRESSION_NONE, fill = FILLORDER_MSB2LSB;
+  uint32_t rows_per_strip = h;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fill);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  rows_per_strip = std::min(rows_per_strip, h);
+  if (compression != COMPRESSION_NONE || fill != FILLORDER_MSB2LSB ||
+      (bytes == 2 && TIFFIsByteSwapped(tif)) || row_bytes != out->cols * bytes ||
+      rows_per_strip == 0 || TIFFNumberOfStrips(tif) != (h + rows_per_strip - 1) / rows_per_strip)
+    return false;
+  FileMapping file;
+  std::string why;
+  if (!map_file(path, &file, &why)) return false;
+  std::vector<const unsigned char*> rows(h);
+  for (uint32_t s = 0; s * rows_per_strip < h; ++s) {
+    const uint32_t first = s * rows_per_strip, count = std::min(rows_per_strip, h - first);
+    const uint64_t need = (uint64_t)count * row_bytes;
+    int bad = 0;
+    const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, s, &bad);
+    if (bad) return false;
+    const uint64_t stored = TIFFGetStrileByteCountWithErr(tif, s, &bad);
+    if (bad || stored < need || offset > file.size || need > file.size - offset ||
+        offset % bytes != 0)
+      return false;
+    for (uint32_t r = 0; r < count; ++r) rows[first + r] = file.bytes + offset + r * row_bytes;
+  }
+  out->view(std::move(file.keep), std::move(rows));
+  return true;
+}
+
+// Reads an open TIFF; `mappable` when tif reads the file at path itself
+// (not a camera file decoded into memory).
+static bool read_tiff(TIFF* tif, const std::string& path, bool mappable, StoredImage* out,
+                      std::string* error) {
   uint32_t w = 0, h = 0;
   uint16_t bps = 8, spp = 1, photometric = PHOTOMETRIC_MINISBLACK, format = SAMPLEFORMAT_UINT;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
@@ -80,32 +133,46 @@ static bool read_tiff(TIFF* tif, const std::string& path, StoredImage* out, std:
   out->cols = w;
   out->rows = h;
   out->bits = bps;
-  out->min_is_white = photometric == PHOTOMETRIC_MINISWHITE;
-  out->allocate();
+  out->turn = photometric == PHOTOMETRIC_MINISWHITE ? (uint16_t)((1u << bps) - 1) : 0;
   const size_t row_bytes = (size_t)line;
-  if (bps == 8)
-    return decode_rows(tif, path, row_bytes, out->min_is_white, w, h, out->gray8.data(), error);
-  return decode_rows(tif, path, row_bytes, out->min_is_white, w, h, out->gray16.data(), error);
+  if (mappable && map_tiff_rows(tif, path, row_bytes, out)) return true;
+  return decode_rows(tif, path, row_bytes, out, error);
+}
+
+// Views rows * cols 8-bit samples from offset on in the mapped file; false
+// when it cannot be mapped or is too short (the reader then says which).
+static bool map_samples(const std::string& path, size_t offset, StoredImage* out) {
+  FileMapping file;
+  std::string why;
+  const size_t row_bytes = out->cols;
+  if (!map_file(path, &file, &why) || offset > file.size ||
+      (file.size - offset) / row_bytes < out->rows)
+    return false;
+  std::vector<const unsigned char*> rows(out->rows);
+  for (unsigned r = 0; r < out->rows; ++r) rows[r] = file.bytes + offset + r * row_bytes;
+  out->view(std::move(file.keep), std::move(rows));
+  return true;
 }
 
 // Reads rows * cols samples of `bytes` each (16-bit most significant first)
 // from offset on.
 static bool read_samples(const std::string& path, long offset, int bytes, StoredImage* out,
                          std::string* error) {
+  if (bytes == 1 && map_samples(path, (size_t)offset, out)) return true;
   std::unique_ptr<FILE, int (*)(FILE*)> f(fopen(path.c_str(), "rb"), fclose);
   if (!f) return fail(error, path, std::string("cannot open: ") + strerror(errno));
   if (fseek(f.get(), offset, SEEK_SET) != 0) return fail(error, path, "shorter than its header");
   const size_t row_bytes = (size_t)out->cols * bytes;
   std::vector<unsigned char> buf(bytes == 2 ? row_bytes : 0);
-  out->allocate();
+  unsigned char* gray = out->allocate();
   for (unsigned r = 0; r < out->rows; ++r) {
-    const size_t first = (size_t)r * out->cols;
-    unsigned char* into = bytes == 1 ? &out->gray8[first] : buf.data();
+    unsigned char* into = bytes == 1 ? gray + (size_t)r * row_bytes : buf.data();
     if (fread(into, 1, row_bytes, f.get()) != row_bytes)
       return fail(error, path, "shorter than its " + std::to_string(out->rows) + " rows");
-    if (bytes == 2)
-      for (unsigned c = 0; c < out->cols; ++c)
-        out->gray16[first + c] = (uint16_t)(buf[2 * c] << 8 | buf[2 * c + 1]);
+    if (bytes == 2) {
+      uint16_t* to = (uint16_t*)(void*)(gray + (size_t)r * row_bytes);
+      for (unsigned c = 0; c < out->cols; ++c) to[c] = (uint16_t)(buf[2 * c] << 8 | buf[2 * c + 1]);
+    }
   }
   return true;
 }
@@ -133,14 +200,14 @@ bool read_stored_image(const std::string& path, const RawGeometry* raw, StoredIm
   std::string why;
   std::unique_ptr<TIFF, void (*)(TIFF*)> opened(
       open_through_image_opener(path.c_str(), kMaxImageSide, &why), TIFFClose);
-  if (opened) return read_tiff(opened.get(), path, out, error);
+  if (opened) return read_tiff(opened.get(), path, false, out, error);
   if (!why.empty()) {
     *error = why;
     return false;
   }
   if (!named_pgm(path)) {
     std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "rm"), TIFFClose);
-    if (tif) return read_tiff(tif.get(), path, out, error);
+    if (tif) return read_tiff(tif.get(), path, true, out, error);
   }
   PgmHeader h;
   if (!read_pgm_header(path.c_str(), &h))

@@ -1,10 +1,11 @@
-// The stored image read whole into memory as the file holds it (no turn, no
-// window, no polarity option), for programs that look at the scan before a
-// measurement is set up.
+// The stored image whole as the file holds it (no turn, no window, no
+// polarity option), for programs that look at the scan before a measurement
+// is set up.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -42,27 +43,36 @@ struct RawGeometry {
   unsigned cols, rows, header;
 };
 
-struct StoredImage {
-  unsigned cols = 0, rows = 0;   // pixels
-  int bits = 8;                  // 8 or 16 per sample
-  bool min_is_white = false;     // the file stores 0 as white (gray values below are turned)
-  // Row-major samples, larger is lighter, as wide as the file's: gray8 holds
-  // an 8-bit image and gray16 a 16-bit one (the other stays empty), so that
-  // a large 8-bit scan costs one byte a pixel. Grown only from empty, so
-  // what resize adds is zero.
-  std::vector<uint8_t, ImageAllocator<uint8_t>> gray8;
-  std::vector<uint16_t, ImageAllocator<uint16_t>> gray16;
+// The samples as the file stores them, row by row: in the file itself where
+// it holds them ready to use (mapped, neither copied nor decoded), else in
+// memory of the image's own. A mapped file must keep its size while the
+// image lives (see base/file_mapping.h).
+class StoredImage {
+ public:
+  unsigned cols = 0, rows = 0;  // pixels
+  int bits = 8;                 // 8 or 16 per sample
+  // What turns a stored sample into a gray value, larger lighter: the depth's
+  // largest value for a file that stores 0 as white (v ^ max equals max - v
+  // for unsigned samples), else 0.
+  uint16_t turn = 0;
+  bool min_is_white() const { return turn != 0; }
+
   uint16_t at(unsigned col, unsigned row) const {
-    const size_t i = (size_t)row * cols + col;
-    return bits == 8 ? gray8[i] : gray16[i];
+    const unsigned char* p = rows_[row];
+    return (uint16_t)((bits == 8 ? p[col] : ((const uint16_t*)(const void*)p)[col]) ^ turn);
   }
-  // Sizes the samples of `bits` for cols x rows pixels, all zero.
-  void allocate() {
-    if (bits == 8)
-      gray8.resize((size_t)cols * rows);
-    else
-      gray16.resize((size_t)cols * rows);
-  }
+  // Row r's samples as stored (cols of them, each bits wide, not turned).
+  const unsigned char* row(unsigned r) const { return rows_[r]; }
+
+  // Memory of the image's own for cols x rows samples of `bits`, all zero,
+  // row after row; returned for the reader to fill.
+  unsigned char* allocate();
+  // Views rows that lie elsewhere: row r at rows[r], valid while keep lives.
+  void view(std::shared_ptr<const void> keep, std::vector<const unsigned char*> rows);
+
+ private:
+  std::shared_ptr<const void> memory_;
+  std::vector<const unsigned char*> rows_;
 };
 
 // Reads a gray TIFF (8 or 16 bits, strips, any compression libtiff decodes),

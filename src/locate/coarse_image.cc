@@ -38,14 +38,16 @@ static void percentiles(const float* values, size_t n, int bits, const double* q
   }
 }
 
-// sum[c] += row[c] for the first `width` samples of a row.
+// sum[c] += the gray value of row[c] for the first `width` samples of a row
+// as stored, `turn` turning them.
 template <class Sample>
-static void add_row(const Sample* row, size_t width, uint32_t* sum) {
+static void add_row(const unsigned char* stored, Sample turn, size_t width, uint32_t* sum) {
+  const Sample* row = (const Sample*)(const void*)stored;
   // Eight at a time, a count the compiler turns into vector adds.
   const size_t whole = width / 8 * 8;
   for (size_t c = 0; c < whole; c += 8)
-    for (size_t j = 0; j < 8; ++j) sum[c + j] += row[c + j];
-  for (size_t c = whole; c < width; ++c) sum[c] += row[c];
+    for (size_t j = 0; j < 8; ++j) sum[c + j] += (Sample)(row[c + j] ^ turn);
+  for (size_t c = whole; c < width; ++c) sum[c] += (Sample)(row[c] ^ turn);
 }
 
 CoarseImage reduce_image(const StoredImage& img, unsigned blocks) {
@@ -68,11 +70,10 @@ CoarseImage reduce_image(const StoredImage& img, unsigned blocks) {
     for (int br = (int)b * band; br < out.rows && br < ((int)b + 1) * band; ++br) {
       std::fill(sum.begin(), sum.end(), 0u);
       for (int r = br * k; r < br * k + k && r < (int)img.rows; ++r) {
-        const size_t first = (size_t)r * img.cols;
         if (img.bits == 8)
-          add_row(&img.gray8[first], width, sum.data());
+          add_row(img.row((unsigned)r), (uint8_t)img.turn, width, sum.data());
         else
-          add_row(&img.gray16[first], width, sum.data());
+          add_row(img.row((unsigned)r), img.turn, width, sum.data());
       }
       for (int bc = 0; bc < out.cols; ++bc) {
         uint64_t s = 0;

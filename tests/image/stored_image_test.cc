@@ -46,7 +46,7 @@ TEST(StoredImage, EveryKindReadsTheSameGrays) {
     std::string error;
     ASSERT_TRUE(read_stored_image(dir.file(c.name), nullptr, &img, &error)) << error;
     EXPECT_EQ(img.bits, c.bits);
-    EXPECT_EQ(img.min_is_white, c.photometric == 0);
+    EXPECT_EQ(img.min_is_white(), c.photometric == 0);
     expect_same(img, s, (1u << c.bits) - 1, c.photometric == 0);
   }
   write_test_pgm(dir.file("e.pgm"), s8);

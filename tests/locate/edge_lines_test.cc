@@ -30,7 +30,7 @@ StoredImage render_edge(const Affine& T, bool dark_right, double fall_off = 0) {
   StoredImage img;
   img.cols = img.rows = 120;
   img.bits = 16;
-  img.allocate();
+  uint16_t* gray = (uint16_t*)(void*)img.allocate();
   const double dark = 3000, paper = 60000, sigma = 0.03;
   for (unsigned r = 0; r < img.rows; ++r)
     for (unsigned c = 0; c < img.cols; ++c) {
@@ -43,7 +43,7 @@ StoredImage render_edge(const Affine& T, bool dark_right, double fall_off = 0) {
           const double edge = paper - (paper - dark) * 0.5 * std::erfc(-d / std::sqrt(2.0));
           sum += (1 - fall_off * y) * edge;
         }
-      img.gray16[r * img.cols + c] = (uint16_t)std::lround(sum / 64);
+      gray[r * img.cols + c] = (uint16_t)std::lround(sum / 64);
     }
   return img;
 }
