@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "base/work_crew.h"
@@ -19,16 +20,23 @@ double CoarseImage::at(double c, double r) const {
          fr * ((1 - fc) * p[r1 * cols + c0] + fc * p[r1 * cols + c1]);
 }
 
-// Values at the fractions q[0] < q[1] < ... of the sorted block means, read
-// off a histogram of 4096 bins over the depth (a sixteenth of a gray for
-// 8-bit scans, 16 grays of 65536 for 16-bit ones: far finer than the levels
-// need), in one pass.
-static void percentiles(const float* values, size_t n, int bits, const double* q, int nq,
+// The block means are counted in 4096 bins over the depth (a sixteenth of
+// a gray for 8-bit scans, 16 grays of 65536 for 16-bit ones: far finer than
+// the levels need).
+constexpr int kBins = 4096;
+
+static double bins_per_gray(int bits) { return (double)kBins / (1 << bits); }
+
+// Adds n values to the bins in count.
+static void count_values(const float* values, size_t n, int bits, uint32_t* count) {
+  const double scale = bins_per_gray(bits);
+  for (size_t i = 0; i < n; ++i) ++count[std::min(kBins - 1, (int)(values[i] * scale))];
+}
+
+// Values at the fractions q[0] < q[1] < ... of the n values counted.
+static void percentiles(const uint32_t* count, size_t n, int bits, const double* q, int nq,
                         float* at) {
-  const int bins = 4096;
-  const double scale = (double)bins / (1 << bits);
-  std::vector<uint32_t> count(bins, 0);
-  for (size_t i = 0; i < n; ++i) ++count[std::min(bins - 1, (int)(values[i] * scale))];
+  const double scale = bins_per_gray(bits);
   size_t seen = 0;
   int bin = 0;
   for (int i = 0; i < nq; ++i) {
@@ -65,9 +73,16 @@ CoarseImage reduce_image(const StoredImage& img, unsigned blocks) {
   const size_t width = (size_t)std::min<unsigned>(img.cols, (unsigned)(out.cols * k));
   const int band = std::max(1, (int)((size_t{1} << 20) / std::max<size_t>(1, width * k)));
   const size_t bands = (size_t)((out.rows + band - 1) / band);
+  // Each band counts its block means in bins of its own, summed afterwards
+  // (16 KiB a band of a mebisample or more).
+  std::vector<uint32_t> counts(bands * kBins, 0);
+  auto block_rows = [&](size_t b) {
+    return std::make_pair((int)b * band, std::min(out.rows, ((int)b + 1) * band));
+  };
   auto reduce_band = [&](size_t b) {
     std::vector<uint32_t> sum(width);
-    for (int br = (int)b * band; br < out.rows && br < ((int)b + 1) * band; ++br) {
+    const auto rows = block_rows(b);
+    for (int br = rows.first; br < rows.second; ++br) {
       std::fill(sum.begin(), sum.end(), 0u);
       for (int r = br * k; r < br * k + k && r < (int)img.rows; ++r) {
         if (img.bits == 8)
@@ -81,12 +96,16 @@ CoarseImage reduce_image(const StoredImage& img, unsigned blocks) {
         out.v[(size_t)br * out.cols + bc] = (float)((double)s / (k * k));
       }
     }
+    const size_t first = (size_t)rows.first * out.cols, last = (size_t)rows.second * out.cols;
+    count_values(out.v.data() + first, last - first, img.bits, &counts[b * kBins]);
   };
   WorkCrew crew((int)std::min<size_t>(bands, (size_t)thread_count()));
   crew.run(bands, reduce_band);
+  for (size_t b = 1; b < bands; ++b)
+    for (int i = 0; i < kBins; ++i) counts[i] += counts[b * kBins + i];
   const double q[3] = {0.01, 0.5, 0.99};
   float at[3];
-  percentiles(out.v.data(), out.v.size(), img.bits, q, 3, at);
+  percentiles(counts.data(), out.v.size(), img.bits, q, 3, at);
   const float lo = at[0], mid = at[1], hi = at[2];
   float dark = lo, paper = mid;
   if (mid - lo < hi - mid) {
@@ -95,7 +114,12 @@ CoarseImage reduce_image(const StoredImage& img, unsigned blocks) {
   }
   const float span = paper - dark;
   if (!(std::fabs(span) > 0)) return out;  // a flat image: no blobs below any threshold
-  for (float& x : out.v) x = (x - dark) / span;
+  crew.run(bands, [&](size_t b) {
+    const auto rows = block_rows(b);
+    float* x = out.v.data() + (size_t)rows.first * out.cols;
+    float* const end = out.v.data() + (size_t)rows.second * out.cols;
+    for (; x != end; ++x) *x = (*x - dark) / span;
+  });
   return out;
 }
 
