@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -123,45 +124,96 @@ CoarseImage reduce_image(const StoredImage& img, unsigned blocks) {
   return out;
 }
 
+namespace {
+
+// A stretch of dark blocks along one block row, x0 to x1 inclusive.
+struct Run {
+  int x0, x1, y;
+};
+
+// The run's label's representative, halving the path on the way.
+size_t root_of(std::vector<size_t>& parent, size_t i) {
+  while (parent[i] != i) i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+// Sums of x and x^2 over x0 .. x1.
+int64_t sum_to(int64_t x) { return x * (x + 1) / 2; }
+int64_t squares_to(int64_t x) { return x * (x + 1) * (2 * x + 1) / 6; }
+
+// A blob's sums over its blocks, whole numbers, so exact in any order.
+struct Sums {
+  int64_t n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+};
+
+}  // namespace
+
+// The runs of every block row, joined to the runs of the row above that
+// share a column, give the regions; each region's sums come from its runs
+// in closed form. Regions are listed in the order of their first block
+// along the rows.
 std::vector<Blob> dark_blobs(const CoarseImage& img, float threshold) {
-  std::vector<Blob> blobs;
-  std::vector<char> seen(img.v.size(), 0);
-  std::vector<int> stack;
-  for (int start = 0; start < (int)img.v.size(); ++start) {
-    if (seen[start] || !(img.v[start] < threshold)) continue;
-    Blob b;
-    b.x0 = b.x1 = start % img.cols;
-    b.y0 = b.y1 = start / img.cols;
-    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    stack.assign(1, start);
-    seen[start] = 1;
-    while (!stack.empty()) {
-      const int i = stack.back();
-      stack.pop_back();
-      const int x = i % img.cols, y = i / img.cols;
-      ++b.n;
-      sx += x, sy += y, sxx += (double)x * x, syy += (double)y * y, sxy += (double)x * y;
-      b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
-      b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
-      const int nb[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-      for (const auto& q : nb) {
-        if (q[0] < 0 || q[1] < 0 || q[0] >= img.cols || q[1] >= img.rows) {
-          b.border = true;
-          continue;
-        }
-        const int j = q[1] * img.cols + q[0];
-        if (!seen[j] && img.v[j] < threshold) {
-          seen[j] = 1;
-          stack.push_back(j);
-        }
+  const int w = img.cols, h = img.rows;
+  std::vector<Run> runs;
+  std::vector<size_t> parent;
+  size_t above = 0, above_end = 0;  // the previous row's runs
+  for (int y = 0; y < h; ++y) {
+    const float* v = &img.v[(size_t)y * w];
+    const size_t row_start = runs.size();
+    for (int x = 0; x < w;) {
+      if (!(v[x] < threshold)) {
+        ++x;
+        continue;
+      }
+      const int x0 = x;
+      while (x < w && v[x] < threshold) ++x;
+      const size_t id = runs.size();
+      runs.push_back(Run{x0, x - 1, y});
+      parent.push_back(id);
+      // Runs above that overlap this one's columns.
+      while (above < above_end && runs[above].x1 < x0) ++above;
+      for (size_t a = above; a < above_end && runs[a].x0 <= x - 1; ++a) {
+        const size_t ra = root_of(parent, a), rb = root_of(parent, id);
+        if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
       }
     }
-    b.cx = sx / b.n;
-    b.cy = sy / b.n;
-    b.sxx = sxx / b.n - b.cx * b.cx;
-    b.syy = syy / b.n - b.cy * b.cy;
-    b.sxy = sxy / b.n - b.cx * b.cy;
-    blobs.push_back(b);
+    above = row_start;
+    above_end = runs.size();
+  }
+  // A region's representative is its run first along the rows (joins keep
+  // the smaller number), so regions come in the order of their first block.
+  std::vector<size_t> slot(runs.size(), SIZE_MAX);
+  std::vector<Blob> blobs;
+  std::vector<Sums> sums;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const size_t r = root_of(parent, i);
+    if (slot[r] == SIZE_MAX) {
+      slot[r] = blobs.size();
+      Blob b;
+      b.x0 = runs[i].x0, b.x1 = runs[i].x1, b.y0 = b.y1 = runs[i].y;
+      blobs.push_back(b);
+      sums.emplace_back();
+    }
+    const Run& q = runs[i];
+    Blob& b = blobs[slot[r]];
+    Sums& s = sums[slot[r]];
+    const int64_t m = q.x1 - q.x0 + 1, y = q.y;
+    const int64_t sx = sum_to(q.x1) - sum_to(q.x0 - 1);
+    s.n += m, s.sx += sx, s.sy += y * m;
+    s.sxx += squares_to(q.x1) - squares_to(q.x0 - 1), s.syy += y * y * m, s.sxy += y * sx;
+    b.x0 = std::min(b.x0, q.x0), b.x1 = std::max(b.x1, q.x1);
+    b.y0 = std::min(b.y0, q.y), b.y1 = std::max(b.y1, q.y);
+    if (q.x0 == 0 || q.x1 == w - 1 || q.y == 0 || q.y == h - 1) b.border = true;
+  }
+  for (size_t i = 0; i < blobs.size(); ++i) {
+    Blob& b = blobs[i];
+    const Sums& s = sums[i];
+    b.n = (long)s.n;
+    b.cx = (double)s.sx / b.n;
+    b.cy = (double)s.sy / b.n;
+    b.sxx = (double)s.sxx / b.n - b.cx * b.cx;
+    b.syy = (double)s.syy / b.n - b.cy * b.cy;
+    b.sxy = (double)s.sxy / b.n - b.cx * b.cy;
   }
   return blobs;
 }
