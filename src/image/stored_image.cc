@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 
-#include "base/file_mapping.h"
 #include "base/image_memory.h"
 #include "base/work_crew.h"
 #include "image/image_opener.h"
@@ -32,13 +31,15 @@ unsigned char* StoredImage::allocate() {
   if (!p) throw std::bad_alloc();
   memory_ = std::shared_ptr<const void>(p, [](const void* q) { release_image_memory((void*)q); });
   rows_.resize(rows);
+  mapped_ = false;
   for (unsigned r = 0; r < rows; ++r) rows_[r] = p + r * row_bytes;
   return p;
 }
 
-void StoredImage::view(std::shared_ptr<const void> keep, std::vector<const unsigned char*> rows) {
-  memory_ = std::move(keep);
+void StoredImage::view(const FileMapping& file, std::vector<const unsigned char*> rows) {
+  memory_ = file.keep;
   rows_ = std::move(rows);
+  mapped_ = true;
 }
 
 // Decodes every row of tif into the image's own memory, as the file stores
@@ -107,7 +108,7 @@ static bool map_tiff_rows(TIFF* tif, const std::string& path, size_t row_bytes, 
       return false;
     for (uint32_t r = 0; r < count; ++r) rows[first + r] = file.bytes + offset + r * row_bytes;
   }
-  out->view(std::move(file.keep), std::move(rows));
+  out->view(file, std::move(rows));
   return true;
 }
 
@@ -150,7 +151,7 @@ static bool map_samples(const std::string& path, size_t offset, StoredImage* out
     return false;
   std::vector<const unsigned char*> rows(out->rows);
   for (unsigned r = 0; r < out->rows; ++r) rows[r] = file.bytes + offset + r * row_bytes;
-  out->view(std::move(file.keep), std::move(rows));
+  out->view(file, std::move(rows));
   return true;
 }
 

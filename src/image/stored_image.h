@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_mapping.h"
 #include "base/image_memory.h"
 
 // Allocator of whole images: huge-page mappings, zero when fresh, so the
@@ -67,12 +68,15 @@ class StoredImage {
   // Memory of the image's own for cols x rows samples of `bits`, all zero,
   // row after row; returned for the reader to fill.
   unsigned char* allocate();
-  // Views rows that lie elsewhere: row r at rows[r], valid while keep lives.
-  void view(std::shared_ptr<const void> keep, std::vector<const unsigned char*> rows);
+  // Views rows in a mapped file: row r at rows[r], within file's bytes.
+  void view(const FileMapping& file, std::vector<const unsigned char*> rows);
+  // Whether the samples are read in the mapped file.
+  bool mapped() const { return mapped_; }
 
  private:
   std::shared_ptr<const void> memory_;
   std::vector<const unsigned char*> rows_;
+  bool mapped_ = false;
 };
 
 // Reads a gray TIFF (8 or 16 bits, strips, any compression libtiff decodes),

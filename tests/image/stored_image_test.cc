@@ -1,11 +1,15 @@
 // Reading the stored image whole: every file kind and sample size gives the
-// same gray values, lighter larger; every failure is one line naming the file.
+// same gray values, lighter larger, whether the file is mapped or decoded;
+// every failure is one line naming the file.
 #include "image/stored_image.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "support/scratch_dir.h"
 #include "support/test_images.h"
@@ -47,6 +51,7 @@ TEST(StoredImage, EveryKindReadsTheSameGrays) {
     ASSERT_TRUE(read_stored_image(dir.file(c.name), nullptr, &img, &error)) << error;
     EXPECT_EQ(img.bits, c.bits);
     EXPECT_EQ(img.min_is_white(), c.photometric == 0);
+    EXPECT_EQ(img.mapped(), c.compression == COMPRESSION_NONE);
     expect_same(img, s, (1u << c.bits) - 1, c.photometric == 0);
   }
   write_test_pgm(dir.file("e.pgm"), s8);
@@ -54,10 +59,144 @@ TEST(StoredImage, EveryKindReadsTheSameGrays) {
   StoredImage img;
   std::string error;
   ASSERT_TRUE(read_stored_image(dir.file("e.pgm"), nullptr, &img, &error)) << error;
+  EXPECT_TRUE(img.mapped());
   expect_same(img, s8, 255, false);
   const RawGeometry raw{9, 5, 17};
   ASSERT_TRUE(read_stored_image(dir.file("f.raw"), &raw, &img, &error)) << error;
+  EXPECT_TRUE(img.mapped());
   expect_same(img, s8, 255, false);
+}
+
+// How a test TIFF lays out its uncompressed strips.
+struct Layout {
+  const char* name;
+  int bits;
+  bool min_is_white;
+  bool big_endian;
+  unsigned rows_per_strip;
+  bool reversed;    // strips stored last first
+  unsigned gap;     // bytes between strips
+  bool odd;         // every strip on an odd offset, else on even ones
+  size_t cut = 0;   // bytes cut off the end
+};
+
+void put(std::string* out, size_t at, uint32_t value, int bytes, bool big_endian) {
+  for (int i = 0; i < bytes; ++i)
+    (*out)[at + i] = (char)(value >> 8 * (big_endian ? bytes - 1 - i : i));
+}
+
+// The scan as a TIFF written byte by byte: header, one directory, the strip
+// tables, then the strips as the layout places them.
+std::string tiff_bytes(const TestScan& scan, const Layout& l) {
+  const unsigned strips = (scan.rows + l.rows_per_strip - 1) / l.rows_per_strip;
+  const size_t sample = l.bits / 8, row_bytes = scan.cols * sample;
+  const int entries = 9;
+  const size_t tables = 8 + 2 + entries * 12 + 4, data = tables + 8 * strips;
+  std::string out(data, '\0');
+  out[0] = out[1] = l.big_endian ? 'M' : 'I';
+  put(&out, 2, 42, 2, l.big_endian);
+  put(&out, 4, 8, 4, l.big_endian);
+  put(&out, 8, entries, 2, l.big_endian);
+  size_t at = 10;
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    put(&out, at, tag, 2, l.big_endian);
+    put(&out, at + 2, type, 2, l.big_endian);
+    put(&out, at + 4, count, 4, l.big_endian);
+    // A single short sits in the first two bytes of the value field.
+    put(&out, at + 8, value, type == 3 && count == 1 ? 2 : 4, l.big_endian);
+    at += 12;
+  };
+  const bool one = strips == 1;
+  std::vector<uint32_t> offsets(strips), counts(strips);
+  std::string pixels;
+  for (unsigned k = 0; k < strips; ++k) {
+    const unsigned s = l.reversed ? strips - 1 - k : k;
+    const unsigned first = s * l.rows_per_strip, rows = std::min(l.rows_per_strip, scan.rows - first);
+    size_t pad = k == 0 ? 0 : l.gap;
+    if ((data + pixels.size() + pad) % 2 != (l.odd ? 1u : 0u)) ++pad;
+    pixels.append(pad, '\x55');
+    offsets[s] = (uint32_t)(data + pixels.size());
+    counts[s] = (uint32_t)(rows * row_bytes);
+    for (unsigned r = first; r < first + rows; ++r)
+      for (unsigned x = 0; x < scan.cols; ++x) {
+        const unsigned v = scan.at(x, r);
+        for (size_t b = 0; b < sample; ++b)
+          pixels += (char)(v >> 8 * (l.big_endian ? sample - 1 - b : b));
+      }
+  }
+  entry(256, 4, 1, scan.cols);
+  entry(257, 4, 1, scan.rows);
+  entry(258, 3, 1, (uint32_t)l.bits);
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, l.min_is_white ? 0 : 1);
+  entry(273, 4, strips, one ? offsets[0] : (uint32_t)tables);
+  entry(277, 3, 1, 1);
+  entry(278, 4, 1, l.rows_per_strip);
+  entry(279, 4, strips, one ? counts[0] : (uint32_t)(tables + 4 * strips));
+  for (unsigned s = 0; s < strips; ++s) {
+    put(&out, tables + 4 * s, offsets[s], 4, l.big_endian);
+    put(&out, tables + 4 * (strips + s), counts[s], 4, l.big_endian);
+  }
+  out += pixels;
+  out.resize(out.size() - l.cut);
+  return out;
+}
+
+bool machine_big_endian() {
+  const uint16_t one = 1;
+  unsigned char first;
+  memcpy(&first, &one, 1);
+  return first == 0;
+}
+
+TEST(StoredImage, StripsAreMappedWhereTheyLieAndDecodedOtherwiseAlike) {
+  ScratchDir dir;
+  const TestScan s8 = ramp(13, 11, 1), s16 = ramp(13, 11, 997);
+  const bool be = machine_big_endian();
+  const Layout layouts[] = {
+      {"one strip", 8, false, false, 11, false, 0, false},
+      {"strips of 3 rows", 16, false, be, 3, false, 0, false},
+      {"min-is-white", 16, true, be, 4, false, 0, false},
+      {"min-is-white 8-bit", 8, true, true, 2, false, 0, false},
+      {"strips last first, apart", 16, false, be, 2, true, 6, false},
+      {"8-bit strips on odd offsets", 8, false, false, 5, true, 3, true},
+      {"16-bit strips on odd offsets", 16, false, be, 5, false, 0, true},
+      {"other byte order", 16, true, !be, 3, true, 4, false},
+  };
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    const TestScan& s = l.bits == 8 ? s8 : s16;
+    dir.write("a.tif", tiff_bytes(s, l));
+    StoredImage img;
+    std::string error;
+    ASSERT_TRUE(read_stored_image(dir.file("a.tif"), nullptr, &img, &error)) << error;
+    EXPECT_EQ(img.bits, l.bits);
+    const bool ready = l.bits == 8 || (l.big_endian == be && !l.odd);
+    EXPECT_EQ(img.mapped(), ready);
+    expect_same(img, s, (1u << l.bits) - 1, l.min_is_white);
+    // The decoder on the same samples, compressed.
+    write_test_tiff(dir.file("b.tif"), s, l.bits, l.min_is_white ? 0 : 1, COMPRESSION_LZW);
+    StoredImage decoded;
+    ASSERT_TRUE(read_stored_image(dir.file("b.tif"), nullptr, &decoded, &error)) << error;
+    EXPECT_FALSE(decoded.mapped());
+    for (unsigned y = 0; y < s.rows; ++y)
+      for (unsigned x = 0; x < s.cols; ++x) ASSERT_EQ(img.at(x, y), decoded.at(x, y)) << x << "," << y;
+  }
+}
+
+TEST(StoredImage, StripsBeyondTheFileEndAreOneLineNamingIt) {
+  ScratchDir dir;
+  const TestScan s = ramp(13, 11, 997);
+  for (const Layout& l : {Layout{"last strip cut", 16, false, machine_big_endian(), 4, false, 0, false, 5},
+                          Layout{"first strip cut", 8, false, false, 4, true, 0, false, 60}}) {
+    SCOPED_TRACE(l.name);
+    dir.write("cut.tif", tiff_bytes(l.bits == 8 ? ramp(13, 11, 1) : s, l));
+    StoredImage img;
+    std::string error;
+    EXPECT_FALSE(read_stored_image(dir.file("cut.tif"), nullptr, &img, &error));
+    EXPECT_EQ(error.find(dir.file("cut.tif") + ": "), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
 }
 
 TEST(StoredImage, SixteenBitPgmIsMostSignificantByteFirst) {
