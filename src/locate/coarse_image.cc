@@ -141,6 +141,22 @@ size_t root_of(std::vector<size_t>& parent, size_t i) {
 int64_t sum_to(int64_t x) { return x * (x + 1) / 2; }
 int64_t squares_to(int64_t x) { return x * (x + 1) * (2 * x + 1) / 6; }
 
+// The runs of dark blocks among the w values of a row, their first and
+// last x in pairs into ends (room for w + 1); returns how many it wrote.
+// A function of its own, so that its loops keep their counters in
+// registers.
+int row_runs(const float* v, int w, float threshold, int* ends) {
+  int n = 0;
+  for (int x = 0; x < w;) {
+    while (x < w && !(v[x] < threshold)) ++x;
+    if (x == w) break;
+    ends[n++] = x;
+    while (x < w && v[x] < threshold) ++x;
+    ends[n++] = x - 1;
+  }
+  return n;
+}
+
 // A blob's sums over its blocks, whole numbers, so exact in any order.
 struct Sums {
   int64_t n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
@@ -156,23 +172,19 @@ std::vector<Blob> dark_blobs(const CoarseImage& img, float threshold) {
   const int w = img.cols, h = img.rows;
   std::vector<Run> runs;
   std::vector<size_t> parent;
+  std::vector<int> ends(w + 1);
   size_t above = 0, above_end = 0;  // the previous row's runs
   for (int y = 0; y < h; ++y) {
-    const float* v = &img.v[(size_t)y * w];
     const size_t row_start = runs.size();
-    for (int x = 0; x < w;) {
-      if (!(v[x] < threshold)) {
-        ++x;
-        continue;
-      }
-      const int x0 = x;
-      while (x < w && v[x] < threshold) ++x;
+    const int found = row_runs(&img.v[(size_t)y * w], w, threshold, ends.data());
+    for (int i = 0; i < found; i += 2) {
+      const int x0 = ends[i], x1 = ends[i + 1];
       const size_t id = runs.size();
-      runs.push_back(Run{x0, x - 1, y});
+      runs.push_back(Run{x0, x1, y});
       parent.push_back(id);
       // Runs above that overlap this one's columns.
       while (above < above_end && runs[above].x1 < x0) ++above;
-      for (size_t a = above; a < above_end && runs[a].x0 <= x - 1; ++a) {
+      for (size_t a = above; a < above_end && runs[a].x0 <= x1; ++a) {
         const size_t ra = root_of(parent, a), rb = root_of(parent, id);
         if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
       }
