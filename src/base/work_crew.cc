@@ -1,11 +1,12 @@
 // The work crew: helpers sleep on a condition variable between jobs and take
-// the tasks of a job from a shared counter, as the caller does.
+// the tasks of a job from a shared counter, as the caller does; when the
+// crew ends they go back to the thread pool.
 #include "base/work_crew.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <system_error>
+#include <thread>
 
 int thread_count() {
   const char* text = getenv("MTF_THREADS");
@@ -18,24 +19,19 @@ int thread_count() {
   return cores > 0 ? (int)std::min(cores, 256u) : 1;
 }
 
-WorkCrew::WorkCrew(int members) {
-  for (int i = 1; i < members; i++) {
-    try {
-      helpers_.emplace_back(&WorkCrew::serve, this);
-    } catch (const std::system_error&) {
-      break;  // a smaller crew does the same work
-    }
-  }
-}
+// A smaller crew than asked for does the same work.
+WorkCrew::WorkCrew(int members) : helpers_(members - 1, &WorkCrew::serve_crew, this) {}
 
+// The helpers leave; the loan's end then waits until they are parked.
 WorkCrew::~WorkCrew() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     closing_ = true;
   }
   wake_.notify_all();
-  for (std::thread& t : helpers_) t.join();
 }
+
+void WorkCrew::serve_crew(void* crew) { static_cast<WorkCrew*>(crew)->serve(); }
 
 // A helper's share: tasks taken from the shared counter, each marked ended
 // for the caller, who may be waiting for just that one.
@@ -70,7 +66,7 @@ void WorkCrew::serve() {
 // half set.
 void WorkCrew::run(size_t count, const std::function<void(size_t)>& task,
                    const std::function<void(size_t)>& done) {
-  if (helpers_.empty() || count <= 1) {
+  if (helpers_.threads() == 0 || count <= 1) {
     for (size_t i = 0; i < count; i++) {
       task(i);
       if (done) done(i);

@@ -1,6 +1,8 @@
 // A crew of threads kept for a stage that hands out many small jobs, so
 // that each job costs a wake-up, not a thread start; and the thread count
-// of a run.
+// of a run. The crew's helpers are borrowed from the process's thread pool
+// and go back to it when the crew ends, so a crew costs wake-ups too.
+// Crews may be made on several threads at once and from a crew's tasks.
 #pragma once
 
 #include <atomic>
@@ -8,8 +10,8 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
-#include <thread>
-#include <vector>
+
+#include "base/thread_pool.h"
 
 // Threads for this run: the environment variable MTF_THREADS when it holds a
 // whole number from 1 to 256, otherwise the processor count.
@@ -18,7 +20,8 @@ int thread_count();
 class WorkCrew {
  public:
   // A crew of `members` threads in all, the caller counted among them; fewer
-  // when the system will not start more.
+  // when the system will not start more. Ending it waits until every helper
+  // is back in the pool.
   explicit WorkCrew(int members);
   ~WorkCrew();
   WorkCrew(const WorkCrew&) = delete;
@@ -34,10 +37,10 @@ class WorkCrew {
            const std::function<void(size_t)>& done = nullptr);
 
  private:
+  static void serve_crew(void* crew);
   void serve();
   void take_tasks();
 
-  std::vector<std::thread> helpers_;
   std::mutex lock_;
   std::condition_variable wake_, finished_;
   const std::function<void(size_t)>* task_ = nullptr;  // the job being run
@@ -47,4 +50,5 @@ class WorkCrew {
   unsigned job_ = 0;  // number of the latest job; a helper waits for it to change
   int active_ = 0;    // helpers inside take_tasks()
   bool closing_ = false;
+  ThreadLoan helpers_;  // last: its threads start on a crew made whole
 };

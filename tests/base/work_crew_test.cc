@@ -1,14 +1,20 @@
 // The work crew runs every task of every job once, whatever its size, and
-// hands the caller each task's end in order; the run's thread count comes from MTF_THREADS when that holds a usable
-// number.
+// hands the caller each task's end in order, also with crews made at once
+// on several threads, from a crew's tasks, and in a forked child; the run's
+// thread count comes from MTF_THREADS when that holds a usable number.
 #include "base/work_crew.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,19 +64,6 @@ TEST(WorkCrew, DoneFollowsEveryTaskInAscendingOrderOnTheCaller) {
   }
 }
 
-TEST(WorkCrew, TasksRunOnSeveralThreads) {
-  WorkCrew crew(4);
-  std::atomic<int> inside{0}, most{0};
-  crew.run(64, [&](size_t) {
-    const int now = ++inside;
-    for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    inside--;
-  });
-  EXPECT_GT(most.load(), 1);
-}
-
 TEST(ThreadCount, TakesAUsableNumberFromTheEnvironment) {
   const int cores = (int)std::thread::hardware_concurrency();
   const int fallback = cores > 0 ? std::min(cores, 256) : 1;
@@ -87,4 +80,98 @@ TEST(ThreadCount, TakesAUsableNumberFromTheEnvironment) {
   }
   unsetenv("MTF_THREADS");
   EXPECT_EQ(thread_count(), fallback);
+}
+
+namespace {
+
+// Runs body in a child process, which ends with body's status through
+// exit(), and returns that status: -1 when the child ended otherwise or
+// did not end within 30 s (a hang).
+int status_of_child(const std::function<int()>& body) {
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) exit(body());
+  for (int waited_ms = 0; waited_ms < 30000; waited_ms += 10) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// The most tasks of one job of `count` tasks seen running at once on a crew
+// of `members`, each task sleeping a millisecond.
+int most_at_once(int members, size_t count) {
+  WorkCrew crew(members);
+  std::atomic<int> inside{0}, most{0};
+  crew.run(count, [&](size_t) {
+    const int now = ++inside;
+    for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    inside--;
+  });
+  return most;
+}
+
+}  // namespace
+
+TEST(WorkCrew, TasksRunOnSeveralThreads) { EXPECT_GT(most_at_once(4, 64), 1); }
+
+TEST(WorkCrew, CrewsMadeAtOnceAndFromTasksRunEveryTaskOnce) {
+  // Four threads make crews one after another, and some of those crews'
+  // tasks make crews of their own, so that threads go back to the pool
+  // and are lent again while others are being lent.
+  std::atomic<long> runs{0}, wanted{0};
+  std::vector<std::thread> makers;
+  for (int t = 0; t < 4; t++)
+    makers.emplace_back([&, t] {
+      for (int k = 0; k < 40; k++) {
+        WorkCrew crew(1 + (t + k) % 4);
+        const size_t count = (size_t)(k % 9);
+        wanted += (long)count;
+        crew.run(count, [&](size_t i) {
+          runs++;
+          if (i % 3 != 1) return;
+          WorkCrew inner(3);
+          wanted += 5;
+          inner.run(5, [&](size_t) { runs++; });
+        });
+      }
+    });
+  for (std::thread& m : makers) m.join();
+  EXPECT_EQ(runs.load(), wanted.load());
+}
+
+TEST(WorkCrew, AChildForkedAfterCrewsMakesItsOwnAndEndsWithThreadsParked) {
+  ASSERT_GT(most_at_once(4, 64), 1);  // the pool now holds parked threads
+  // The child's crew must not count on the parent's threads, and exit()
+  // must end it with its own parked (no hang, no sanitizer report).
+  EXPECT_EQ(status_of_child([] { return most_at_once(4, 64) > 1 ? 0 : 3; }), 0);
+  EXPECT_GT(most_at_once(4, 64), 1);
+}
+
+TEST(WorkCrew, AChildForkedWhileACrewWorksOnAnotherThreadMakesItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer refuses threads started after a fork of several";
+#endif
+  std::atomic<bool> forked{false};
+  std::thread other([&] {
+    WorkCrew crew(4);
+    crew.run(8, [&](size_t) {
+      while (!forked) std::this_thread::yield();
+    });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the crew at work
+  // The other thread's memory, held on a stack the child has not got, would
+  // look leaked to the leak checker at exit(): this child ends with _exit.
+  const int status = status_of_child([] {
+    _exit(most_at_once(4, 64) > 1 ? 0 : 3);
+    return 0;
+  });
+  forked = true;
+  other.join();
+  EXPECT_EQ(status, 0);
 }
