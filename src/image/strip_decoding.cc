@@ -18,8 +18,8 @@
 #include <mutex>
 #include <new>
 #include <numeric>
-#include <system_error>
-#include <thread>
+
+#include "base/work_crew.h"
 
 namespace {
 
@@ -39,36 +39,54 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-// True when both handles read the same file (not merely files of one name).
-bool same_file(TIFF* a, TIFF* b) {
-  struct stat sa, sb;
-  return TIFFFileno(a) >= 0 && TIFFFileno(b) >= 0 && fstat(TIFFFileno(a), &sa) == 0 &&
-         fstat(TIFFFileno(b), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+// What a handle opened again must match: the file (not merely a file of
+// that name) and its image. Read once on the caller's thread, since libtiff
+// handles are not to be shared between threads, not even for reading.
+struct Original {
+  const char* name = nullptr;
+  dev_t device = 0;
+  ino_t inode = 0;
+  uint32_t width = 0, height = 0, strips = 0;
+  uint16_t compression = 0;
+  tmsize_t scanline = 0;
+};
+
+// False when tif has no file to open again (a handle on memory).
+bool original_of(TIFF* tif, Original* o) {
+  struct stat st;
+  if (TIFFFileno(tif) < 0 || fstat(TIFFFileno(tif), &st) != 0) return false;
+  o->name = TIFFFileName(tif);
+  o->device = st.st_dev, o->inode = st.st_ino;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &o->width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &o->height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &o->compression);
+  o->strips = TIFFNumberOfStrips(tif);
+  o->scanline = TIFFScanlineSize(tif);
+  return true;
 }
 
-// Opens the file of tif again with silent handlers counting into *messages;
-// null when it cannot be opened or is not tif's file with the same image.
-TiffHandle open_again(TIFF* tif, int* messages) {
-  if (TIFFFileno(tif) < 0) return nullptr;  // a handle on memory has no file to open
+// Opens the original's file again with silent handlers counting into
+// *messages; null when it cannot be opened or is not that file with the
+// same image.
+TiffHandle open_again(const Original& o, int* messages) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options, count_message, messages);
   TIFFOpenOptionsSetWarningHandlerExtR(options, count_message, messages);
   // "m": read, not mapped, so the file never adds to the program's memory.
-  TiffHandle again(TIFFOpenExt(TIFFFileName(tif), "rm", options));
+  TiffHandle again(TIFFOpenExt(o.name, "rm", options));
   TIFFOpenOptionsFree(options);
   if (!again) return nullptr;
-  uint32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
-  uint16_t c0 = 0, c1 = 0;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w0);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h0);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &c0);
-  TIFFGetField(again.get(), TIFFTAG_IMAGEWIDTH, &w1);
-  TIFFGetField(again.get(), TIFFTAG_IMAGELENGTH, &h1);
-  TIFFGetFieldDefaulted(again.get(), TIFFTAG_COMPRESSION, &c1);
-  if (!same_file(tif, again.get()) || w0 != w1 || h0 != h1 || c0 != c1 ||
-      TIFFNumberOfStrips(tif) != TIFFNumberOfStrips(again.get()) ||
-      TIFFScanlineSize(tif) != TIFFScanlineSize(again.get()))
+  struct stat st;
+  uint32_t width = 0, height = 0;
+  uint16_t compression = 0;
+  TIFFGetField(again.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(again.get(), TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(again.get(), TIFFTAG_COMPRESSION, &compression);
+  if (TIFFFileno(again.get()) < 0 || fstat(TIFFFileno(again.get()), &st) != 0 ||
+      st.st_dev != o.device || st.st_ino != o.inode || width != o.width || height != o.height ||
+      compression != o.compression || TIFFNumberOfStrips(again.get()) != o.strips ||
+      TIFFScanlineSize(again.get()) != o.scanline)
     return nullptr;
   return again;
 }
@@ -111,7 +129,7 @@ Plan plan_of(TIFF* tif, uint32_t row_multiple) {
 
 // The shared state of one decoding.
 struct Work {
-  TIFF* tif;
+  Original original;
   Plan plan;
   const RowSink& sink;
   std::atomic<uint32_t> next{0};
@@ -163,9 +181,14 @@ unsigned char* group_place(TIFF* own, const Plan& plan, uint32_t group, unsigned
 }
 
 // One thread's share: groups taken from the shared counter until none is
-// left, decoded in place or into buffer (buffer_bytes long).
+// left, decoded in place or into buffer (buffer_bytes long) through own, or
+// when own is null through a handle of its own, opened unless the groups
+// are all taken. A handle that cannot be opened leaves the groups to the
+// others.
 void decode_groups(Work& work, TiffHandle own, int* messages, unsigned char* buffer) {
   const Plan& plan = work.plan;
+  if (!own && work.next.load() < plan.groups) own = open_again(work.original, messages);
+  if (!own) return;
   std::vector<uint32_t> again;
   for (uint32_t group; (group = work.next.fetch_add(1)) < plan.groups;) {
     const uint32_t first = group * plan.strips_per_group * plan.rows_per_strip;
@@ -189,8 +212,9 @@ std::vector<uint32_t> every_strip(const Plan& plan) {
 }  // namespace
 
 std::vector<uint32_t> decode_strips(TIFF* tif, int threads, const RowSink& sink) {
-  Work work{tif, plan_of(tif, sink.row_multiple), sink, {}, {}, {}};
+  Work work{{}, plan_of(tif, sink.row_multiple), sink, {}, {}, {}};
   const Plan& plan = work.plan;
+  if (!original_of(tif, &work.original)) return every_strip(plan);
   // An uncompressed strip costs one copy from the page cache, less than
   // opening a handle for another thread: each thread takes a few MiB.
   if (plan.uncompressed)
@@ -205,26 +229,20 @@ std::vector<uint32_t> decode_strips(TIFF* tif, int threads, const RowSink& sink)
   }
   // One message count per thread, each counted by that thread's handle only.
   std::vector<int> messages(n, 0);
-  TiffHandle first = open_again(tif, &messages[0]);
+  TiffHandle first = open_again(work.original, &messages[0]);
   if (!first || plan.row_bytes == 0) return every_strip(plan);
   // Left unwritten here: each thread faults in its own part.
   std::unique_ptr<unsigned char[]> buffers(each ? new (std::nothrow) unsigned char[n * each]
                                                 : nullptr);
   if (each && !buffers) return every_strip(plan);
 
-  std::vector<std::thread> helpers;
-  for (uint32_t t = 1; t < n; t++) {
-    TiffHandle own = open_again(tif, &messages[t]);
-    if (!own) break;
-    try {
-      helpers.emplace_back(decode_groups, std::ref(work), std::move(own), &messages[t],
-                           buffers.get() + t * each);
-    } catch (const std::system_error&) {
-      break;  // fewer threads then; the counter hands their groups to the others
-    }
-  }
-  decode_groups(work, std::move(first), &messages[0], buffers.get());
-  for (std::thread& h : helpers) h.join();
+  // The other shares open their handles themselves, on their threads at
+  // once; those a smaller crew leaves over find the groups taken.
+  WorkCrew crew((int)n);
+  crew.run(n, [&](size_t t) {
+    decode_groups(work, t == 0 ? std::move(first) : nullptr, &messages[t],
+                  buffers.get() + t * each);
+  });
   std::sort(work.failed.begin(), work.failed.end());
   return std::move(work.failed);
 }
