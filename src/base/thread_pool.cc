@@ -139,8 +139,18 @@ ThreadLoan::ThreadLoan(int count, void (*job)(void*), void* arg) {
   out_ = threads_;
 }
 
+// Threads that have not taken up the job yet are taken back: the job is
+// over before it reached them, and waiting for the system to run them would
+// cost the lender their wake-ups, which a loaded system delays.
 ThreadLoan::~ThreadLoan() {
   if (threads_ == 0) return;
-  std::unique_lock<std::mutex> hold(the_pool->lock);
+  Pool& pool = *the_pool;
+  std::unique_lock<std::mutex> hold(pool.lock);
+  for (const std::unique_ptr<Member>& m : pool.members)
+    if (m->loan == this && m->job) {
+      m->job = nullptr;
+      pool.parked.push_back(m.get());
+      out_--;
+    }
   back_.wait(hold, [&] { return out_ == 0; });
 }

@@ -5,8 +5,9 @@
 #include <condition_variable>
 
 // Threads of the pool lent for one job: each runs job(arg) once, and parks
-// again when it returns. Ending the loan waits until every one is parked
-// again, so the job's memory may go then.
+// again when it returns; one that has not begun it when the loan ends never
+// does. Ending the loan waits until every one is parked again, so the
+// job's memory may go then.
 class ThreadLoan {
  public:
   // Up to `count` threads: parked ones woken, more started when too few
