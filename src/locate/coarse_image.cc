@@ -131,8 +131,9 @@ struct Run {
   int x0, x1, y;
 };
 
-// The run's label's representative, halving the path on the way.
-size_t root_of(std::vector<size_t>& parent, size_t i) {
+// The run's label's representative, halving the path on the way. Runs are
+// numbered in 32 bits: a coarse image has far fewer blocks.
+uint32_t root_of(std::vector<uint32_t>& parent, uint32_t i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
   return i;
 }
@@ -171,36 +172,36 @@ struct Sums {
 std::vector<Blob> dark_blobs(const CoarseImage& img, float threshold) {
   const int w = img.cols, h = img.rows;
   std::vector<Run> runs;
-  std::vector<size_t> parent;
+  std::vector<uint32_t> parent;
   std::vector<int> ends(w + 1);
-  size_t above = 0, above_end = 0;  // the previous row's runs
+  uint32_t above = 0, above_end = 0;  // the previous row's runs
   for (int y = 0; y < h; ++y) {
-    const size_t row_start = runs.size();
+    const uint32_t row_start = (uint32_t)runs.size();
     const int found = row_runs(&img.v[(size_t)y * w], w, threshold, ends.data());
     for (int i = 0; i < found; i += 2) {
       const int x0 = ends[i], x1 = ends[i + 1];
-      const size_t id = runs.size();
+      const uint32_t id = (uint32_t)runs.size();
       runs.push_back(Run{x0, x1, y});
       parent.push_back(id);
       // Runs above that overlap this one's columns.
       while (above < above_end && runs[above].x1 < x0) ++above;
-      for (size_t a = above; a < above_end && runs[a].x0 <= x1; ++a) {
-        const size_t ra = root_of(parent, a), rb = root_of(parent, id);
+      for (uint32_t a = above; a < above_end && runs[a].x0 <= x1; ++a) {
+        const uint32_t ra = root_of(parent, a), rb = root_of(parent, id);
         if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
       }
     }
     above = row_start;
-    above_end = runs.size();
+    above_end = (uint32_t)runs.size();
   }
   // A region's representative is its run first along the rows (joins keep
   // the smaller number), so regions come in the order of their first block.
-  std::vector<size_t> slot(runs.size(), SIZE_MAX);
+  std::vector<uint32_t> slot(runs.size(), UINT32_MAX);
   std::vector<Blob> blobs;
   std::vector<Sums> sums;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const size_t r = root_of(parent, i);
-    if (slot[r] == SIZE_MAX) {
-      slot[r] = blobs.size();
+  for (uint32_t i = 0; i < runs.size(); ++i) {
+    const uint32_t r = root_of(parent, i);
+    if (slot[r] == UINT32_MAX) {
+      slot[r] = (uint32_t)blobs.size();
       Blob b;
       b.x0 = runs[i].x0, b.x1 = runs[i].x1, b.y0 = b.y1 = runs[i].y;
       blobs.push_back(b);
