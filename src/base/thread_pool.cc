@@ -17,7 +17,6 @@
 
 #include <pthread.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -28,18 +27,24 @@
 
 namespace {
 
+// A thread of the pool. Its own lock guards what it is given, so that
+// threads woken together do not queue for one lock; which threads are
+// parked, and the loan, are the pool's to guard. Records are kept for the
+// process's life, also of threads ended before a fork: a lender may then
+// wake a thread after letting go of the pool's lock.
 struct Member {
   std::thread thread;
+  std::mutex lock;
   std::condition_variable wake;
   void (*job)(void*) = nullptr;  // set while lent and not yet taken up
   void* arg = nullptr;
-  ThreadLoan* loan = nullptr;
   bool leave = false;
+  ThreadLoan* loan = nullptr;  // under the pool's lock
 };
 
 struct Pool {
   std::mutex lock;
-  std::vector<std::unique_ptr<Member>> members;  // every thread of this process's pool
+  std::vector<std::unique_ptr<Member>> members;  // every thread started in this process
   std::vector<Member*> parked;
 };
 
@@ -57,47 +62,58 @@ namespace {
 
 void serve(Member* m) {
   Pool& pool = *the_pool;
-  std::unique_lock<std::mutex> hold(pool.lock);
   for (;;) {
-    m->wake.wait(hold, [&] { return m->job || m->leave; });
-    if (m->leave) return;
-    void (*const job)(void*) = m->job;
-    void* const arg = m->arg;
-    m->job = nullptr;
-    hold.unlock();
+    void (*job)(void*);
+    void* arg;
+    {
+      std::unique_lock<std::mutex> hold(m->lock);
+      m->wake.wait(hold, [&] { return m->job || m->leave; });
+      if (m->leave) return;
+      job = m->job, arg = m->arg;
+      m->job = nullptr;
+    }
     job(arg);
-    hold.lock();
+    std::lock_guard<std::mutex> hold(pool.lock);
     pool.parked.push_back(m);
     thread_parked(m->loan);
   }
+}
+
+// Gives a parked or new thread its job; under the pool's lock.
+void give(Member* m, void (*job)(void*), void* arg, ThreadLoan* loan) {
+  std::lock_guard<std::mutex> hold(m->lock);
+  m->job = job, m->arg = arg;
+  m->loan = loan;
 }
 
 // Parked threads leave and are joined; the lock is then held across the
 // fork, so that the child finds the pool's records whole.
 void before_fork() {
   Pool& pool = *the_pool;
-  std::vector<std::unique_ptr<Member>> leaving;
+  std::vector<Member*> leaving;
   {
     std::lock_guard<std::mutex> hold(pool.lock);
-    for (Member* m : pool.parked) {
+    leaving.swap(pool.parked);
+    for (Member* m : leaving) {
+      std::lock_guard<std::mutex> own(m->lock);
       m->leave = true;
-      m->wake.notify_one();
-      for (std::unique_ptr<Member>& own : pool.members)
-        if (own.get() == m) leaving.push_back(std::move(own));
     }
-    pool.parked.clear();
-    pool.members.erase(std::remove(pool.members.begin(), pool.members.end(), nullptr),
-                       pool.members.end());
   }
-  for (std::unique_ptr<Member>& m : leaving) m->thread.join();
+  for (Member* m : leaving) {
+    m->wake.notify_one();
+    m->thread.join();
+  }
   pool.lock.lock();
 }
 
 void after_fork_in_parent() { the_pool->lock.unlock(); }
 
-// A lent thread that parked while the parked ones were being joined is not
-// in the child; nor is one still lent, whose record stays untouched.
+// No thread but this one is in the child: a thread parked while the
+// parked ones were being joined, or one lent, lives in the parent only. A
+// loan of the child may come to lie where one of the parent's lay, so no
+// record points to a loan any longer.
 void after_fork_in_child() {
+  for (const std::unique_ptr<Member>& m : the_pool->members) m->loan = nullptr;
   the_pool->parked.clear();
   the_pool->lock.unlock();
 }
@@ -114,29 +130,32 @@ Pool& pool() {
 
 }  // namespace
 
+// The threads are woken once the pool's lock is let go, so that they need
+// not wait for it.
 ThreadLoan::ThreadLoan(int count, void (*job)(void*), void* arg) {
   if (count <= 0) return;
   Pool& p = pool();
-  std::lock_guard<std::mutex> hold(p.lock);
-  // Woken under the lock: a thread woken after it would be free to park
-  // again and, before a fork, to be ended while still being woken.
-  for (; threads_ < count && !p.parked.empty(); threads_++) {
-    Member* m = p.parked.back();
-    p.parked.pop_back();
-    m->job = job, m->arg = arg, m->loan = this;
-    m->wake.notify_one();
-  }
-  for (; threads_ < count; threads_++) {
-    std::unique_ptr<Member> m(new Member);
-    m->job = job, m->arg = arg, m->loan = this;
-    try {
-      m->thread = std::thread(serve, m.get());
-    } catch (const std::system_error&) {
-      break;
+  std::vector<Member*> woken;
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    for (; threads_ < count && !p.parked.empty(); threads_++) {
+      woken.push_back(p.parked.back());
+      p.parked.pop_back();
+      give(woken.back(), job, arg, this);
     }
-    p.members.push_back(std::move(m));
+    for (; threads_ < count; threads_++) {
+      std::unique_ptr<Member> m(new Member);
+      give(m.get(), job, arg, this);
+      try {
+        m->thread = std::thread(serve, m.get());
+      } catch (const std::system_error&) {
+        break;
+      }
+      p.members.push_back(std::move(m));
+    }
+    out_ = threads_;
   }
-  out_ = threads_;
+  for (Member* m : woken) m->wake.notify_one();
 }
 
 // Threads that have not taken up the job yet are taken back: the job is
@@ -146,11 +165,13 @@ ThreadLoan::~ThreadLoan() {
   if (threads_ == 0) return;
   Pool& pool = *the_pool;
   std::unique_lock<std::mutex> hold(pool.lock);
-  for (const std::unique_ptr<Member>& m : pool.members)
-    if (m->loan == this && m->job) {
-      m->job = nullptr;
-      pool.parked.push_back(m.get());
-      out_--;
-    }
+  for (const std::unique_ptr<Member>& m : pool.members) {
+    if (m->loan != this) continue;
+    std::lock_guard<std::mutex> own(m->lock);
+    if (!m->job) continue;
+    m->job = nullptr;
+    pool.parked.push_back(m.get());
+    out_--;
+  }
   back_.wait(hold, [&] { return out_ == 0; });
 }
