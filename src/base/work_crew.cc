@@ -19,8 +19,7 @@ int thread_count() {
   return cores > 0 ? (int)std::min(cores, 256u) : 1;
 }
 
-// A smaller crew than asked for does the same work.
-WorkCrew::WorkCrew(int members) : helpers_(members - 1, &WorkCrew::serve_crew, this) {}
+WorkCrew::WorkCrew(int members) : members_(members) {}
 
 // The helpers leave; the loan's end then waits until they are parked.
 WorkCrew::~WorkCrew() {
@@ -66,7 +65,7 @@ void WorkCrew::serve() {
 // half set.
 void WorkCrew::run(size_t count, const std::function<void(size_t)>& task,
                    const std::function<void(size_t)>& done) {
-  if (helpers_.threads() == 0 || count <= 1) {
+  if (members_ <= 1 || (helpers_ && helpers_->threads() == 0) || count <= 1) {
     for (size_t i = 0; i < count; i++) {
       task(i);
       if (done) done(i);
@@ -84,7 +83,11 @@ void WorkCrew::run(size_t count, const std::function<void(size_t)>& task,
     next_ = 0;
     job_++;
   }
-  wake_.notify_all();
+  // A smaller crew than asked for does the same work.
+  if (helpers_)
+    wake_.notify_all();
+  else
+    helpers_.emplace(members_ - 1, &WorkCrew::serve_crew, this);
   for (size_t in_order = 0; in_order < count;) {
     if (ended[in_order].load(std::memory_order_acquire)) {
       if (done) done(in_order);

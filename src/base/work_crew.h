@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "base/thread_pool.h"
 
@@ -50,5 +51,9 @@ class WorkCrew {
   unsigned job_ = 0;  // number of the latest job; a helper waits for it to change
   int active_ = 0;    // helpers inside take_tasks()
   bool closing_ = false;
-  ThreadLoan helpers_;  // last: its threads start on a crew made whole
+  const int members_;
+  // Lent at the first job of several tasks, so that a helper's first
+  // wake-up finds work; last, so that its end, which waits for the helpers
+  // to park, comes before the rest of the crew goes.
+  std::optional<ThreadLoan> helpers_;
 };

@@ -134,6 +134,8 @@ TEST(WorkCrew, CrewsMadeAtOnceAndFromTasksRunEveryTaskOnce) {
         wanted += (long)count;
         crew.run(count, [&](size_t i) {
           runs++;
+          // Long enough for the helpers to wake and take tasks too.
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
           if (i % 3 != 1) return;
           WorkCrew inner(3);
           wanted += 5;
