@@ -401,14 +401,16 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
   p.device_mtf_se = std::hypot(e.se, tone_spread(fit, m, tone));
 }
 
-// A crew member costs its start, its wake-ups and its end, about as much
-// as fitting this many pixels (on the development machine under load,
-// where a thread took 0.1 to 0.5 ms to start and to end). With W the
-// patches' work and c one member's cost, m members take about m c + W / m,
-// least at m = sqrt(W / c). Timed there with 2 to 14 members, 1000 ppi
-// did about as well with 6 to 9, 500 ppi best with 4 or 5; the rounds
-// below give 5, 7 and 9 members at 500, 1000 and 2000 ppi.
-const double kMemberCostPixels = 20000;
+// A crew member costs its wake-ups (its thread is the pool's, parked
+// between crews): from 20 to 75 us before it begins its first task on the
+// development machine under load, about as much as fitting this many
+// pixels. With W the patches' work and c one member's cost, m members take
+// about m c + W / m, least at m = sqrt(W / c). The rounds below then give
+// 5, 14 and 9 members at 500, 1000 and 2000 ppi. Timed there in pairs, 14
+// members at 1000 ppi took 0.85 to 0.95 of the time of 7 (the count when
+// a member cost a thread start, 0.1 to 0.5 ms), 9 at 500 ppi 0.84 to 1.01
+// of 5.
+const double kMemberCostPixels = 10000;
 
 // The crew for the patches: sqrt(pixels / kMemberCostPixels) members for
 // the pixels of their measuring areas, at most one per patch and the run's
