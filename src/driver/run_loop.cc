@@ -63,10 +63,12 @@ static void reset_run() {
     rs.g_followcurve = rs.g_printer ? 9 : 0;
 }
 
+// A report file that cannot be opened is a failure like any other, not the
+// normal end: a status of 1 would tell a script that the run succeeded.
 static void open_report() {
   if (!open_report_file(kReportName)) {
     fprintf(stderr, "Can't open %s\n", kReportName);
-    mtfexit(1);
+    mtfexit(-1);
   }
 }
 

@@ -296,8 +296,9 @@ TEST(RunFrame, OverlongFileNameArgumentIsRefused) {
 
 // A folder in the report file's place defeats every user, root included; a
 // FIFO without a reader would block the open, one with a reader swallow
-// the reports: neither is a file that can keep them.
-TEST(RunFrame, ReportFileThatCannotBeOpenedEndsWithStatusOne) {
+// the reports: neither is a file that can keep them, and the run fails
+// with the status of a fatal error, never the normal end's 1.
+TEST(RunFrame, ReportFileThatCannotBeOpenedIsAFailure) {
   for (const bool fifo : {false, true}) {
     SCOPED_TRACE(fifo ? "FIFO" : "folder");
     ScratchDir dir;
@@ -305,7 +306,7 @@ TEST(RunFrame, ReportFileThatCannotBeOpenedEndsWithStatusOne) {
     ASSERT_EQ(fifo ? mkfifo(name.c_str(), 0644) : mkdir(name.c_str(), 0755), 0);
     const RunResult r = run_program_in(dir.path(), MTF_BINARY, {"x"}, "\n", 20);
     ASSERT_NE(r.status, -1) << "killed: the run hung";
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 255);
     const std::string message = "Can't open MTFOUT.txt\n";
     ASSERT_GE(r.err.size(), message.size());
     EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message);
