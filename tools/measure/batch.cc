@@ -310,6 +310,23 @@ void Batch::run(const std::vector<size_t>& queue) {
   }
 }
 
+// The summary and the index, written last and only beside whole files of
+// every scan: they would vouch for pages that are cut or missing. Otherwise
+// the previous batch's are removed too, so that none lists scans this batch
+// did not write.
+bool write_batch_files(const std::vector<ScanOutcome>& outcomes, const MeasureOptions& o,
+                       bool scan_files_whole) {
+  if (scan_files_whole && write_summary(outcomes, o.out_dir) &&
+      (!o.html || write_batch_index(outcomes, o.out_dir)))
+    return true;
+  remove_batch_files(o.out_dir);
+  fprintf(stderr,
+          "mtf-measure: no summary or index written, since some files of the batch could not be; "
+          "those of an earlier batch in %s are removed\n",
+          o.out_dir.c_str());
+  return false;
+}
+
 }  // namespace
 
 int measure_batch(const MeasureOptions& o) {
@@ -355,8 +372,7 @@ int measure_batch(const MeasureOptions& o) {
     if (!s.error.empty()) batch.finish(s);
   batch.run(queue);
   batch.done();
-  bool files_ok = batch.files_ok() && write_summary(outcomes, o.out_dir);
-  if (o.html) files_ok &= write_batch_index(outcomes, o.out_dir);
+  const bool files_ok = write_batch_files(outcomes, o, batch.files_ok());
   remove_tree(scratch);
 
   bool all_measured = files_ok, all_passed = true;

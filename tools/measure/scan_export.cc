@@ -3,6 +3,8 @@
 // columns of the summary follow the union of the target frequencies.
 #include "scan_export.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,12 +16,16 @@
 
 #include "html_index.h"
 #include "html_page.h"
+#include "output_file.h"
 #include "report_format.h"
 #include "report_limits.h"
 #include "report_plot.h"
 #include "report_verdict.h"
 
 namespace {
+
+// The batch's own files: the summary in two forms, and the index.
+const char* const kBatchFiles[] = {"summary.csv", "summary.json", "index.html"};
 
 // One value as JSON and as a CSV field; "null" and "" when absent.
 struct Value {
@@ -184,14 +190,9 @@ void write_csv(const ScanOutcome& s, std::ostream& out) {
 }
 
 bool write_file(const std::string& path, const std::function<void(std::ostream&)>& writer) {
-  std::ofstream f(path, std::ios::binary);
-  if (f) writer(f);
-  f.close();
-  if (!f) {
-    fprintf(stderr, "mtf-measure: cannot write %s: %s\n", path.c_str(), strerror(errno));
-    return false;
-  }
-  return true;
+  const std::string why = write_output_file(path, writer);
+  if (!why.empty()) fprintf(stderr, "mtf-measure: cannot write %s: %s\n", path.c_str(), why.c_str());
+  return why.empty();
 }
 
 // The picture the scan's process made for the page, "" when there is none.
@@ -233,6 +234,10 @@ bool write_scan_files(const ScanOutcome& s, const std::string& dir, bool html) {
   return ok;
 }
 
+void remove_batch_files(const std::string& dir) {
+  for (const char* name : kBatchFiles) unlink((dir + "/" + name).c_str());
+}
+
 bool write_summary(const std::vector<ScanOutcome>& scans, const std::string& dir) {
   std::set<double> frequencies;
   for (const ScanOutcome& s : scans)
@@ -247,7 +252,7 @@ bool write_summary(const std::vector<ScanOutcome>& scans, const std::string& dir
     }
     return v;
   };
-  bool ok = write_file(dir + "/summary.csv", [&](std::ostream& f) {
+  bool ok = write_file(dir + "/" + kBatchFiles[0], [&](std::ostream& f) {
     const Fields heading = scan_fields(ScanOutcome());
     for (size_t i = 0; i < heading.size(); i++) f << (i ? "," : "") << heading[i].first;
     for (double freq : frequencies) f << ",peak_" << number_text(freq);
@@ -259,7 +264,7 @@ bool write_summary(const std::vector<ScanOutcome>& scans, const std::string& dir
       f << "\n";
     }
   });
-  ok &= write_file(dir + "/summary.json", [&](std::ostream& f) {
+  ok &= write_file(dir + "/" + kBatchFiles[1], [&](std::ostream& f) {
     f << "{\"scans\": [";
     for (size_t k = 0; k < scans.size(); k++) {
       const ScanOutcome& s = scans[k];
@@ -285,6 +290,6 @@ bool write_batch_index(const std::vector<ScanOutcome>& scans, const std::string&
   for (const ScanOutcome& s : scans)
     entries.push_back({s.job.image, s.measured ? &s.report : nullptr,
                        s.measured ? s.job.name + ".html" : "", s.error});
-  return write_file(dir + "/index.html",
+  return write_file(dir + "/" + kBatchFiles[2],
                     [&](std::ostream& f) { write_html_index("mtf-measure results", entries, f); });
 }

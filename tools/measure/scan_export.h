@@ -17,6 +17,9 @@ bool write_scan_files(const ScanOutcome& scan, const std::string& dir, bool html
 // command-line order.
 bool write_summary(const std::vector<ScanOutcome>& scans, const std::string& dir);
 
+// Removes DIR/summary.csv, DIR/summary.json and DIR/index.html.
+void remove_batch_files(const std::string& dir);
+
 // Writes DIR/index.html: a row per scan in command-line order linking its
 // page, the scans not measured with their reason.
 bool write_batch_index(const std::vector<ScanOutcome>& scans, const std::string& dir);

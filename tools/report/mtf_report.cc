@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "html_index.h"
 #include "html_page.h"
+#include "output_file.h"
 #include "report_export.h"
 #include "report_limits.h"
 #include "report_names.h"
@@ -111,12 +113,10 @@ bool read_input(const std::string& name, std::string* text) {
   return true;
 }
 
-template <typename Writer>
-bool write_file(const std::string& path, Writer writer) {
-  std::ofstream f(path, std::ios::binary);
-  if (f) writer(f);
-  if (!f) {
-    fprintf(stderr, "mtf-report: cannot write %s: %s\n", path.c_str(), strerror(errno));
+bool write_file(const std::string& path, const std::function<void(std::ostream&)>& writer) {
+  const std::string why = write_output_file(path, writer);
+  if (!why.empty()) {
+    fprintf(stderr, "mtf-report: cannot write %s: %s\n", path.c_str(), why.c_str());
     return false;
   }
   printf("%s\n", path.c_str());

@@ -1,0 +1,102 @@
+// What mtf-measure's files may do to a folder: replace the names it writes
+// and nothing else. A link standing at one of those names is replaced, not
+// written through; a write that fails (here a file size limit, as a full
+// disk would) leaves no cut file, and then neither a summary nor an index.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "tools/generated_target.h"
+
+namespace {
+
+bool is_link(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The hidden names in `folder`: temporary files and work folders a batch
+// left behind.
+std::vector<std::string> leftovers(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != ".." && n[0] == '.') names.push_back(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+TEST(MeasureOutputs, LinksAtOutputNamesAreReplacedNotWrittenThrough) {
+  ScratchDir dir;
+  ASSERT_EQ(generate(dir, {}).run.status, 0);
+  ASSERT_EQ(mkdir(dir.file("o").c_str(), 0777), 0);
+  const std::vector<std::string> names = {"summary.csv", "summary.json", "index.html",
+                                          "t.json",      "t.report.txt", "t.html"};
+  for (const std::string& name : names) {
+    dir.write("victim-" + name, "precious\n");
+    ASSERT_EQ(symlink(("../victim-" + name).c_str(), dir.file("o/" + name).c_str()), 0);
+  }
+  const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, {"--out", "o", "t.tif"}, "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(dir.read("victim-" + name) == "precious\n") << "written through the link";
+    EXPECT_FALSE(is_link(dir.file("o/" + name)));
+    EXPECT_NE(dir.read("o/" + name), "");
+  }
+  EXPECT_EQ(leftovers(dir.file("o")), std::vector<std::string>());
+}
+
+// mtf-measure run under a limit on the size of the files it writes, with
+// the signal that limit sends ignored: every write past it fails as on a
+// full disk.
+RunResult measure_with_file_limit(const ScratchDir& dir, int kib, const std::vector<std::string>& args) {
+  std::vector<std::string> shell = {"-c", "ulimit -f " + std::to_string(2 * kib) +
+                                              " && trap '' XFSZ && exec \"$0\" \"$@\"",
+                                    MTF_MEASURE_BINARY};
+  shell.insert(shell.end(), args.begin(), args.end());
+  return run_program_in(dir.path(), "/bin/sh", shell, "");
+}
+
+TEST(MeasureOutputs, AFailedWriteLeavesNoCutFileAndNoSummary) {
+  ScratchDir dir;
+  ASSERT_EQ(generate(dir, {}).run.status, 0);
+  // A whole earlier batch in the folder.
+  ASSERT_EQ(run_program_in(dir.path(), MTF_MEASURE_BINARY, {"--out", "o", "t.tif"}, "").status, 0);
+  const std::string earlier_page = dir.read("o/t.html");
+  ASSERT_GT(earlier_page.size(), 16u * 1024);
+  ASSERT_EQ(unlink(dir.file("o/t.svg").c_str()), 0);
+  // The page, even without its picture, is larger than 8 KiB; the run's
+  // own files and the other outputs are not.
+  const RunResult run = measure_with_file_limit(dir, 8, {"--out", "o", "t.tif"});
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("mtf-measure: cannot write o/t.html: File too large\n"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("no summary or index written"), std::string::npos) << run.err;
+  EXPECT_TRUE(dir.read("o/t.html") == earlier_page) << "the earlier page is cut";
+  EXPECT_NE(dir.read("o/t.svg"), "") << "the files that fit are written";
+  for (const char* batch_file : {"summary.csv", "summary.json", "index.html"})
+    EXPECT_FALSE(exists(dir.file(std::string("o/") + batch_file))) << batch_file;
+  EXPECT_EQ(leftovers(dir.file("o")), std::vector<std::string>());
+
+  // A first batch that fails leaves no file at all at the name.
+  const RunResult fresh = measure_with_file_limit(dir, 8, {"--out", "fresh", "t.tif"});
+  EXPECT_EQ(fresh.status, 2) << fresh.err;
+  EXPECT_FALSE(exists(dir.file("fresh/t.html")));
+  EXPECT_NE(dir.read("fresh/t.json"), "");
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+// Writing an output file whole or not at all: the text goes to a fresh
+// temporary file in the same folder, which is renamed over the name only
+// once every byte is written and the file closed. A reader never sees a cut
+// file, a full disk leaves the name as it was, and a link already standing
+// at the name is replaced, never written through.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+// Writes what `writer` puts out to `path`. Returns "" when the file is in
+// place, else the reason (the system's error text); nothing is left behind.
+std::string write_output_file(const std::string& path,
+                              const std::function<void(std::ostream&)>& writer);
