@@ -570,6 +570,19 @@ TEST(MeasureCommandLine, WrongOnesAreRefusedWithOneLine) {
   }
 }
 
+// "--" ends the options: a scan whose name starts with a dash follows it.
+TEST(MeasureCommandLine, DoubleDashEndsTheOptions) {
+  ScratchDir dir;
+  const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, {"--", "-x.tif", "--out"}, "");
+  EXPECT_EQ(run.status, 2);
+  for (const std::string scan : {"-x.tif", "--out"}) {
+    SCOPED_TRACE(scan);
+    EXPECT_NE(run.err.find("mtf-measure: " + scan + ": cannot read the scan"), std::string::npos)
+        << run.err;
+    EXPECT_NE(dir.read("mtf-results/" + scan.substr(0, scan.find('.')) + ".json"), "");
+  }
+}
+
 // Every flag of the usage text is in the manual page.
 TEST(MeasureCommandLine, ManualPageListsEveryFlag) {
   ScratchDir dir;

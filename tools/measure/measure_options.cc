@@ -52,6 +52,7 @@ const char kUsage[] =
     "                          where it measured) and index.html, or not (default:\n"
     "                          write them)\n"
     "  --help, --version\n"
+    "  --                      end of the options: every word after it is a SCAN\n"
     "Exit status: 0 every scan measured (and passed the spec), 1 every scan measured\n"
     "but some failed the spec, 2 some scan could not be measured or a wrong command\n"
     "line.\n";
@@ -113,7 +114,12 @@ void check_letters(const MeasureOptions& o) {
 MeasureOptions parse_measure_options(int argc, char** argv) {
   MeasureOptions o;
   std::string option_letters, flag_letters;
+  bool options_ended = false;  // after "--" every word is a scan, "-x.tif" too
   for (int i = 1; i < argc; i++) {
+    if (options_ended) {
+      o.scans.push_back(argv[i]);
+      continue;
+    }
     std::string a = argv[i], value;
     const bool long_flag = a.compare(0, 2, "--") == 0;
     const size_t eq = a.find('=');
@@ -222,6 +228,8 @@ MeasureOptions parse_measure_options(int argc, char** argv) {
     } else if (a == "--out") {
       o.out_dir = take_value();
       if (o.out_dir.empty()) usage_error("--out needs a folder");
+    } else if (a == "--" && !has_value) {
+      options_ended = true;
     } else if (a.size() > 1 && a[0] == '-') {
       usage_error("unknown option " + a);
     } else {
