@@ -18,23 +18,63 @@ std::string number_text(double v) {
   return buf;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s[at]; 0 where the bytes
+// there are not one (a stray or missing continuation byte, an overlong
+// form, a surrogate, a code point past U+10FFFF).
+size_t utf8_length(const std::string& s, size_t at) {
+  const unsigned char lead = (unsigned char)s[at];
+  if (lead < 0x80) return 1;
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() - at < length) return 0;
+  for (size_t k = 1; k < length; k++) {
+    const unsigned char c = (unsigned char)s[at + k];
+    if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
+std::string unicode_escape(unsigned char c) {
+  char buf[8];
+  snprintf(buf, sizeof buf, "\\u%04x", c);
+  return buf;
+}
+
+}  // namespace
+
 std::string json_string(const std::string& s) {
   std::string q = "\"";
-  for (unsigned char c : s) {
+  for (size_t at = 0; at < s.size();) {
+    const unsigned char c = (unsigned char)s[at];
+    const size_t length = utf8_length(s, at);
+    if (length > 1) {
+      q.append(s, at, length);
+      at += length;
+      continue;
+    }
+    at++;
     switch (c) {
       case '"': q += "\\\""; break;
       case '\\': q += "\\\\"; break;
       case '\n': q += "\\n"; break;
       case '\t': q += "\\t"; break;
       case '\r': q += "\\r"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          snprintf(buf, sizeof buf, "\\u%04x", c);
-          q += buf;
-        } else {
-          q += (char)c;
-        }
+      default: q += c < 0x20 || length == 0 ? unicode_escape(c) : std::string(1, (char)c);
     }
   }
   return q + "\"";

@@ -8,7 +8,10 @@
 // break, with inner quotes doubled.
 std::string csv_field(const std::string& s);
 
-// A JSON string literal, control characters escaped.
+// A JSON string literal, always valid UTF-8: control characters escaped,
+// and every byte that is not part of well-formed UTF-8 (a file name in
+// Latin-1, say) written as \u00XX of its value, so that it stays visible
+// and a Latin-1 name even reads right.
 std::string json_string(const std::string& s);
 
 // A number with six significant digits: enough to round-trip the three
