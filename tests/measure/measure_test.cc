@@ -141,6 +141,7 @@ TEST(MeasureBatch, BadScansAreNamedAndTheOthersMeasured) {
     SCOPED_TRACE(w.name);
     const std::string json = dir.read(std::string("mtf-results/") + w.name + ".json");
     EXPECT_EQ(json_value(json, "status"), w.measured ? "\"measured\"" : "\"error\"");
+    EXPECT_EQ(json_value(json, "verdict"), w.measured ? "\"none\"" : "\"error\"");
     const std::string report = dir.read(std::string("mtf-results/") + w.name + ".report.txt");
     if (w.measured) {
       EXPECT_EQ(json_value(json, "error"), "null");
@@ -172,10 +173,12 @@ TEST(MeasureBatch, BadScansAreNamedAndTheOthersMeasured) {
   EXPECT_NE(run.err.find("mtf-measure: missing.tif: cannot read the scan: No such file"), std::string::npos);
   EXPECT_NE(run.err.find("mtf-measure: notarget.tif is neither"), std::string::npos) << run.err;
   ASSERT_EQ(summary.size(), 7u);
-  EXPECT_EQ(summary[0].rfind("scan,image,datafile,status,error,verdict,spec,ppi_h,ppi_v,skew_deg,curve,peak_1,", 0), 0u)
+  EXPECT_EQ(summary[0].rfind("scan,image,datafile,status,error,verdict,verdict_reason,spec,ppi_h,ppi_v,skew_deg,curve,peak_1,", 0), 0u)
       << summary[0];
-  EXPECT_EQ(summary[2].rfind("a-2,sub/a.tif,sub/a.txt,measured,,,,500,500,", 0), 0u) << summary[2];
+  EXPECT_EQ(summary[2].rfind("a-2,sub/a.tif,sub/a.txt,measured,,none,,,500,500,", 0), 0u) << summary[2];
   EXPECT_EQ(summary[3].rfind("damaged,damaged.tif,damaged.txt,error,", 0), 0u) << summary[3];
+  EXPECT_NE(summary[3].find(",error,\"***  FATAL PROBLEM IN TARGET DATA FILE"), std::string::npos) << summary[3];
+  EXPECT_NE(index.find("6 scans: 0 pass, 0 fail, 0 not_checked, 2 none, 4 error."), std::string::npos);
   EXPECT_EQ(dir.read("MTFOUT.txt"), "");
 }
 
@@ -235,31 +238,79 @@ TEST(MeasurePage, PictureIsTheDiagnosticImageShrunk) {
   }
 }
 
-// The exit status follows the specification verdicts of the measured scans.
-TEST(MeasureBatch, StatusAndVerdictFollowTheSpec) {
+// The value of `key` in the first object of a JSON text as mtf-measure
+// writes it, unquoted; "null" stays "null".
+std::string json_text(const std::string& json, const std::string& key) {
+  std::string v = json_value(json, key);
+  return v.size() >= 2 && v[0] == '"' ? v.substr(1, v.size() - 2) : v;
+}
+
+// The cell of `column` in the second line of a CSV text without quoted commas.
+std::string csv_cell(const std::string& csv, const std::string& column) {
+  const std::vector<std::string> lines = lines_of(csv);
+  if (lines.size() < 2) return "?";
+  std::vector<std::vector<std::string>> rows(2);
+  for (int i = 0; i < 2; i++) {
+    std::istringstream row(lines[i]);
+    for (std::string cell; std::getline(row, cell, ',');) rows[i].push_back(cell);
+    if (!lines[i].empty() && lines[i].back() == ',') rows[i].push_back("");
+  }
+  for (size_t i = 0; i < rows[0].size() && i < rows[1].size(); i++)
+    if (rows[0][i] == column) return rows[1][i];
+  return "?";
+}
+
+// One verdict in every output of the scan and the batch, and the exit
+// status from it: a spec the scan was not checked against (skew beyond its
+// limit) is no pass, whatever the table would say.
+TEST(MeasureBatch, StatusAndVerdictAgreeInEveryOutput) {
   struct Case {
     const char* name;
     std::vector<std::string> generator, flags;
     int status;
     const char* verdict;
+    const char* reason;  // the verdict's reason; "" for none
   };
-  for (const Case& c : {Case{"no spec", {"--blur", "0.08"}, {}, 0, "null"},
-                        Case{"sharp passes", {"--blur", "0.01"}, {"--spec", "appendix-f"}, 0, "\"pass\""},
-                        Case{"blurred fails", {"--blur", "0.08"}, {"--spec", "appendix-f"}, 1, "\"fail\""}}) {
+  const char* skew_reason = "the limits are not applied above 3 degrees of skew";
+  for (const Case& c :
+       {Case{"no spec", {"--blur", "0.08"}, {}, 0, "none", ""},
+        Case{"sharp passes", {"--blur", "0.01"}, {"--spec", "appendix-f"}, 0, "pass", ""},
+        Case{"blurred fails", {"--blur", "0.08"}, {"--spec", "appendix-f"}, 1, "fail", ""},
+        Case{"skewed, PIV", {"--blur", "0.12", "--skew", "8"}, {"--spec", "piv"}, 1, "not_checked", skew_reason},
+        Case{"skewed the other way, Appendix F",
+             {"--blur", "0.12", "--skew", "-8", "--direction", "V"},
+             {"--spec", "appendix-f"},
+             1,
+             "not_checked",
+             skew_reason},
+        Case{"skewed, no spec", {"--skew", "8"}, {}, 0, "none", ""}}) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const Generated g = generate(dir, c.generator);
     ASSERT_EQ(g.run.status, 0) << g.run.err;
-    const std::vector<std::string> args = corner_args(g.truth);
-    std::vector<std::string> flags = {"--corners", corners_flag(args), "--direction", args[6], "t.tif"};
+    std::vector<std::string> flags = {"t.tif"};
     flags.insert(flags.end(), c.flags.begin(), c.flags.end());
     const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
     EXPECT_EQ(run.status, c.status) << run.err;
     const std::string json = dir.read("mtf-results/t.json");
-    EXPECT_EQ(json_value(json, "verdict"), c.verdict);
-    const bool failed = std::string(c.verdict) == "\"fail\"";
+    const std::string want_reason = *c.reason ? c.reason : "null";
+    EXPECT_EQ(json_text(json, "verdict"), c.verdict);
+    EXPECT_EQ(json_text(json, "verdict_reason"), want_reason);
+    EXPECT_EQ(json_text(dir.read("mtf-results/summary.json"), "verdict"), c.verdict);
+    EXPECT_EQ(json_text(dir.read("mtf-results/summary.json"), "verdict_reason"), want_reason);
+    const std::string summary = dir.read("mtf-results/summary.csv");
+    EXPECT_EQ(csv_cell(summary, "verdict"), c.verdict);
+    EXPECT_EQ(csv_cell(summary, "verdict_reason"), c.reason);
+    const bool failed = std::string(c.verdict) == "fail";
     EXPECT_EQ(json.find("\"pass\": false") != std::string::npos, failed) << json;
+    EXPECT_EQ(json.find("\"pass\": true") != std::string::npos, std::string(c.verdict) == "pass");
     EXPECT_EQ(dir.read("mtf-results/t.report.txt").find("outside spec") != std::string::npos, failed);
+    const std::string page = dir.read("mtf-results/t.html");
+    EXPECT_NE(page.find(std::string("<dt>Verdict</dt><dd>") + c.verdict + (*c.reason ? ": " : "") + c.reason +
+                        "</dd>"),
+              std::string::npos);
+    EXPECT_NE(dir.read("mtf-results/index.html").find(std::string("<b>") + c.verdict + "</b>: "),
+              std::string::npos);
   }
 }
 

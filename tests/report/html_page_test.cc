@@ -376,10 +376,10 @@ TEST(HtmlIndex, OneRowPerScanWithVerdictAndReason) {
   const std::string page = out.str();
   EXPECT_NE(page.find("<a href=\"a_b.html\">a&amp;b.tif</a>"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"c.html\">c.tif</a>"), std::string::npos);
-  EXPECT_NE(page.find("FAIL: 2 of 3"), std::string::npos);
-  EXPECT_NE(page.find("no spec check"), std::string::npos);
-  EXPECT_NE(page.find("not measured: cannot open broken.tif"), std::string::npos);
-  EXPECT_NE(page.find("3 scans: 2 measured (1 failing), 1 not measured."), std::string::npos);
+  EXPECT_NE(page.find("<b>fail</b>: 2 of 3"), std::string::npos);
+  EXPECT_NE(page.find("<b>none</b>: no spec check"), std::string::npos);
+  EXPECT_NE(page.find("<b>error</b>: not measured: cannot open broken.tif"), std::string::npos);
+  EXPECT_NE(page.find("3 scans: 0 pass, 1 fail, 0 not_checked, 1 none, 1 error."), std::string::npos);
   ScratchDir dir;
   expect_well_formed(dir, "index.html", page);
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "report_names.h"
+#include "report_verdict.h"
 #include "scan_child.h"
 #include "scan_export.h"
 #include "scan_outcome.h"
@@ -327,6 +328,20 @@ bool write_batch_files(const std::vector<ScanOutcome>& outcomes, const MeasureOp
   return false;
 }
 
+// 2 when a scan could not be measured (or a file not written), else 1 when a
+// scan failed or was not checked against the spec asked, else 0: a script
+// that reads only the status cannot take an unchecked scan for a pass.
+int batch_status(const std::vector<ScanOutcome>& scans, bool files_ok) {
+  int status = files_ok ? 0 : 2;
+  for (const ScanOutcome& s : scans) {
+    const std::string word = scan_verdict(s).word;
+    if (word == kErrorVerdict) status = 2;
+    if (word == verdict_word(Verdict::kFail) || word == verdict_word(Verdict::kNotChecked))
+      status = std::max(status, 1);
+  }
+  return status;
+}
+
 }  // namespace
 
 int measure_batch(const MeasureOptions& o) {
@@ -375,11 +390,5 @@ int measure_batch(const MeasureOptions& o) {
   const bool files_ok = write_batch_files(outcomes, o, batch.files_ok());
   remove_tree(scratch);
 
-  bool all_measured = files_ok, all_passed = true;
-  for (const ScanOutcome& s : outcomes) {
-    all_measured &= s.measured;
-    all_passed &= !s.record.spec_failed;
-  }
-  if (!all_measured) return 2;
-  return all_passed ? 0 : 1;
+  return batch_status(outcomes, files_ok);
 }

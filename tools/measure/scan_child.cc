@@ -159,9 +159,7 @@ void record_results(void* context) {
                          rs.g_input_test_pattern_xll, rs.g_input_test_pattern_yll};
   for (int i = 0; i < 6; i++) r.corners[i] = used[i];
   r.finished = true;
-  r.spec_applied = rs.g_compare != 0;
-  r.spec_failed = r.spec_applied && rs.g_IQS_problem_count > 0;
-  const bool judged_run = r.spec_applied && spec_limits_apply();
+  const bool judged_run = rs.g_compare != 0 && spec_limits_apply();
   for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
     const TargetPatch& p = rs.g_test_pattern[i];
     if (p.kind != 0) continue;

@@ -100,21 +100,18 @@ Value spec_name(const ScanOutcome& s) {
   return text(s.report.spec == "PIV" ? "piv" : "appendix-f");
 }
 
-Value verdict(const ScanOutcome& s) {
-  if (!s.measured || !s.record.spec_applied) return Value();
-  return text(s.record.spec_failed ? "fail" : "pass");
-}
-
 // The header values every scan has, measured or not.
 Fields scan_fields(const ScanOutcome& s) {
   const Report& r = s.report;
   const bool resolution = s.measured && r.has_resolution;
+  const ScanVerdict verdict = scan_verdict(s);
   return {{"scan", text(s.job.name)},
               {"image", text(s.job.image)},
               {"datafile", text(s.job.data_file)},
               {"status", text(s.measured ? "measured" : "error")},
               {"error", s.measured ? Value() : text(s.error)},
-              {"verdict", verdict(s)},
+              {"verdict", text(verdict.word)},
+              {"verdict_reason", verdict.reason.empty() ? Value() : text(verdict.reason)},
               {"spec", spec_name(s)},
               {"ppi_h", resolution ? number(r.ppi_horz) : Value()},
               {"ppi_v", resolution ? number(r.ppi_vert) : Value()},

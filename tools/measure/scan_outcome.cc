@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report_parser.h"
+#include "report_verdict.h"
 
 namespace {
 
@@ -56,6 +57,12 @@ std::string failure_reason(const std::string& console) {
   std::string reason;
   for (size_t i = begin; i < end; i++) reason += (reason.empty() ? "" : " ") + lines[i];
   return reason;
+}
+
+ScanVerdict scan_verdict(const ScanOutcome& s) {
+  if (!s.measured) return {kErrorVerdict, s.error};
+  const Verdict v = verdict_of(s.report);
+  return {verdict_word(v.state), v.state == Verdict::kNotChecked ? v.reason : ""};
 }
 
 ScanOutcome collect_scan(const ScanJob& job, int wait_status) {

@@ -18,6 +18,14 @@ struct ScanOutcome {
   std::string report_text;  // the report as mtf appended it to MTFOUT.txt
 };
 
+// A scan's verdict in the words of every output (verdict_word, or
+// kErrorVerdict when it was not measured) and its reason: why it was not
+// checked or not measured, "" otherwise.
+struct ScanVerdict {
+  std::string word, reason;
+};
+ScanVerdict scan_verdict(const ScanOutcome& scan);
+
 // `wait_status` is the child's status as waitpid gives it.
 ScanOutcome collect_scan(const ScanJob& job, int wait_status);
 

@@ -17,7 +17,7 @@ bool append_scan_record(const std::string& path, const ScanRecord& r, bool with_
     fprintf(f, "\ndirection %c\nrotation %s\n", r.direction, r.rotation.empty() ? "-" : r.rotation.c_str());
   }
   if (with_results) {
-    fprintf(f, "finished 1\nspec %d %d\n", r.spec_applied ? 1 : 0, r.spec_failed ? 1 : 0);
+    fputs("finished 1\n", f);
     for (const PatchJudgement& p : r.patches)
       fprintf(f, "patch %d %.17g %.17g %d %d %.17g %.17g %s\n", p.judged ? 1 : 0, p.low, p.high,
               p.pass ? 1 : 0, p.device ? 1 : 0, p.device_mtf, p.device_mtf_se,
@@ -50,11 +50,6 @@ ScanRecord read_scan_record(const std::string& path) {
       r.rotation = rest == "-" ? "" : rest;
     } else if (key == "finished") {
       r.finished = true;
-    } else if (key == "spec") {
-      int applied = 0, failed = 0;
-      v >> applied >> failed;
-      r.spec_applied = applied != 0;
-      r.spec_failed = failed != 0;
     } else if (key == "patch") {
       PatchJudgement p;
       int judged = 0, pass = 0, device = 0;

@@ -25,8 +25,6 @@ struct ScanRecord {
   char direction = 0;        // 'H' or 'V'
   std::string rotation;      // bar targets: mtf's rotation argument; "" for sine targets
   bool finished = false;     // every stage ran (the fields below are set)
-  bool spec_applied = false; // a specification check was applied
-  bool spec_failed = false;  // it raised specification problems
   std::vector<PatchJudgement> patches;
   // What a camera report does not print: the resolution in pixels per target
   // inch along the scanned file's columns (HORZ) and rows (VERT), and the

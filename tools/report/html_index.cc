@@ -1,6 +1,7 @@
 #include "html_index.h"
 
 #include <cstdio>
+#include <map>
 
 #include "html_page.h"
 #include "report_verdict.h"
@@ -21,14 +22,14 @@ void write_html_index(const std::string& title, const std::vector<IndexEntry>& e
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>"
       << xml_escape(title) << "</title>\n<style>\n" << page_style() << "</style>\n</head>\n<body>\n"
       << "<h1>" << xml_escape(title) << "</h1>\n";
-  int measured = 0, failing = 0;
-  for (const IndexEntry& e : entries) {
-    if (!e.report) continue;
-    measured++;
-    if (verdict_of(*e.report).state == Verdict::kFail) failing++;
-  }
-  out << "<p>" << entries.size() << " scans: " << measured << " measured (" << failing << " failing), "
-      << entries.size() - measured << " not measured.</p>\n";
+  // The headline counts every verdict, in the words of the other outputs.
+  const Verdict::State states[] = {Verdict::kPass, Verdict::kFail, Verdict::kNotChecked, Verdict::kNoCheck};
+  std::map<std::string, size_t> count;
+  for (const IndexEntry& e : entries)
+    count[e.report ? verdict_word(verdict_of(*e.report).state) : kErrorVerdict]++;
+  out << "<p>" << entries.size() << " scans:";
+  for (const Verdict::State s : states) out << " " << count[verdict_word(s)] << " " << verdict_word(s) << ",";
+  out << " " << count[kErrorVerdict] << " " << kErrorVerdict << ".</p>\n";
   out << "<table>\n<tr><th class=\"text\">Scan</th><th class=\"text\">Verdict</th><th>50 %<br/>cy/mm</th>"
       << "<th>10 %<br/>cy/mm</th><th>At highest patch<br/>below Nyquist</th><th class=\"text\">Spec</th></tr>\n";
   for (const IndexEntry& e : entries) {
@@ -36,8 +37,8 @@ void write_html_index(const std::string& title, const std::vector<IndexEntry>& e
                                  ? xml_escape(e.image)
                                  : "<a href=\"" + xml_escape(e.page) + "\">" + xml_escape(e.image) + "</a>";
     if (!e.report) {
-      out << "<tr><td class=\"text\">" << name << "</td><td class=\"text error\" colspan=\"5\">not measured: "
-          << xml_escape(e.failure) << "</td></tr>\n";
+      out << "<tr><td class=\"text\">" << name << "</td><td class=\"text error\" colspan=\"5\"><b>"
+          << kErrorVerdict << "</b>: not measured: " << xml_escape(e.failure) << "</td></tr>\n";
       continue;
     }
     const Report& r = *e.report;
@@ -49,7 +50,8 @@ void write_html_index(const std::string& title, const std::vector<IndexEntry>& e
     char top[64] = "";
     if (k.has_top) snprintf(top, sizeof top, "%.3f at %.2f", k.top_value, k.top_frequency);
     out << "<tr><td class=\"text\">" << name << "</td><td class=\"" << cell << "\">"
-        << (b.text.empty() ? "no spec check" : xml_escape(b.text)) << "</td><td>" << figure(k.mtf50)
+        << "<b>" << verdict_word(verdict_of(r).state) << "</b>: "
+        << (b.detail.empty() ? "no spec check" : xml_escape(b.detail)) << "</td><td>" << figure(k.mtf50)
         << "</td><td>" << figure(k.mtf10) << "</td><td>" << top << "</td><td class=\"text\">"
         << xml_escape(r.spec.empty() ? "none" : r.spec) << "</td></tr>\n";
   }

@@ -86,6 +86,8 @@ void facts(const Report& r, std::ostream& out) {
   fact(out, "Target", r.bar_target ? "bar patterns (CTF)" : "sine patches (MTF)");
   if (!r.bar_target) fact(out, "Tone curve used", r.curve.empty() ? "none named" : r.curve);
   fact(out, "Specification", r.spec.empty() ? "no spec check applied" : class_name(r) + " check applied");
+  const Verdict v = verdict_of(r);
+  fact(out, "Verdict", std::string(verdict_word(v.state)) + (v.reason.empty() ? "" : ": " + v.reason));
   out << "</dl></section>\n";
 }
 
@@ -236,30 +238,33 @@ std::string base64(const std::string& bytes) {
 
 Banner verdict_banner(const Report& r) {
   const Verdict v = verdict_of(r);
-  const std::string q = r.bar_target ? "CTF" : "MTF";
   const std::string at_least = v.list_cut ? "at least " : "";
   Banner b;
+  std::string heading;
   switch (v.state) {
     case Verdict::kNoCheck:
       return b;
     case Verdict::kNotChecked:
       b.css_class = "unchecked";
-      b.text = "NOT CHECKED: " + r.spec + " chosen, but the " + v.reason;
+      heading = "NOT CHECKED";
+      b.detail = r.spec + " chosen, but " + v.reason;
       break;
     case Verdict::kPass:
       b.css_class = "pass";
-      b.text = "PASS: all " + std::to_string(v.measured) + " measured patches within the " + class_name(r) +
-               " limits";
+      heading = "PASS";
+      b.detail = "all " + std::to_string(v.measured) + " measured patches within the " + class_name(r) + " limits";
       break;
     case Verdict::kFail:
       b.css_class = "fail";
-      b.text = "FAIL: " + at_least + std::to_string(v.failing) + " of " + std::to_string(v.measured) +
-               " measured patches outside the " + class_name(r) + " limits";
+      heading = "FAIL";
+      b.detail = at_least + std::to_string(v.failing) + " of " + std::to_string(v.measured) +
+                 " measured patches outside the " + class_name(r) + " limits";
       if (!v.others.empty())
-        b.text += ", " + at_least + std::to_string(v.others.size()) + " other specification problem" +
-                  (v.others.size() == 1 ? "" : "s");
+        b.detail += ", " + at_least + std::to_string(v.others.size()) + " other specification problem" +
+                    (v.others.size() == 1 ? "" : "s");
       break;
   }
+  b.text = heading + ": " + b.detail;
   return b;
 }
 

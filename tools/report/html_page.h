@@ -29,8 +29,10 @@ void write_html_page(const Report& report, const PageExtras& extras, std::ostrea
 std::string page_style();
 
 // The verdict banner's text and CSS class ("pass", "fail", "unchecked"); an
-// empty class when no specification check was applied.
+// empty class when no specification check was applied. The text is a
+// heading ("PASS", "FAIL", "NOT CHECKED"), a colon and the detail.
 struct Banner {
   std::string css_class, text;
+  std::string detail;  // the text after the heading
 };
 Banner verdict_banner(const Report& report);

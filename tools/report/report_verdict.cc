@@ -29,13 +29,25 @@ Verdict verdict_of(const Report& r) {
   }
   if (!limits_apply(r.printer, r.skew_avg * kPi / 180)) {
     v.state = Verdict::kNotChecked;
-    v.reason = r.printer ? "limits are not applied to a printer assessment"
-                         : "limits are not applied above 3 degrees of skew";
+    v.reason = r.printer ? "the limits are not applied to a printer assessment"
+                         : "the limits are not applied above 3 degrees of skew";
     if (!v.others.empty()) v.state = Verdict::kFail;
     return v;
   }
   v.state = (v.failing > 0 || !v.others.empty()) ? Verdict::kFail : Verdict::kPass;
   return v;
+}
+
+const char kErrorVerdict[] = "error";
+
+const char* verdict_word(Verdict::State state) {
+  switch (state) {
+    case Verdict::kNoCheck: return "none";
+    case Verdict::kNotChecked: return "not_checked";
+    case Verdict::kPass: return "pass";
+    case Verdict::kFail: return "fail";
+  }
+  return kErrorVerdict;
 }
 
 Crossing crossing(const std::vector<std::pair<double, double>>& points, double level) {

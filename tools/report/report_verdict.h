@@ -20,10 +20,15 @@ struct Verdict {
   int failing = 0;                  // patches outside the limits
   std::vector<std::string> others;  // other specification problems (resolution, scales, tone)
   bool list_cut = false;            // the problem list overflowed: the counts are lower bounds
-  std::string reason;               // kNotChecked: why not
+  std::string reason;               // kNotChecked: why not, a clause ("the limits are not ...")
 };
 
 Verdict verdict_of(const Report& report);
+
+// The verdict's word in every companion output: "none", "not_checked",
+// "pass" or "fail"; a scan that could not be measured has kErrorVerdict.
+const char* verdict_word(Verdict::State state);
+extern const char kErrorVerdict[];
 
 // Where the peak values first fall to a level, by linear interpolation
 // between neighbouring measured patches.
