@@ -99,4 +99,64 @@ TEST(MeasureOutputs, AFailedWriteLeavesNoCutFileAndNoSummary) {
   EXPECT_NE(dir.read("fresh/t.json"), "");
 }
 
+// A batch whose outputs would take the place of one of its inputs is
+// refused before anything is written; the scans' own folder is a fine
+// output folder where no name meets.
+TEST(MeasureOutputs, OutputsOverInputsRefuseTheBatch) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> scans;  // copies of the target, each with its data file
+    std::vector<std::string> args;
+    const char* clash;               // "" where the batch runs
+  };
+  const std::vector<Case> cases = {
+      {"report over a data file", {"a", "a.report"}, {"--out", ".", "a.tif", "a.report.tif"},
+       "./a.report.txt would replace the input a.report.txt"},
+      {"diagnostic image over a scan", {"a", "a_box"},
+       {"--out", ".", "--diagnostic-image", "a.tif", "a_box.tif"},
+       "./a_box.tif would replace the input a_box.tif"},
+      {"the same folder by a link", {"in/a", "in/a.report"},
+       {"--out", "linked", "in/a.tif", "in/a.report.tif"},
+       "linked/a.report.txt would replace the input in/a.report.txt"},
+      {"a data file linked to an output", {"a"}, {"--out", "o", "--data", "link.txt", "a.tif"},
+       "o/a.report.txt would replace the input link.txt"},
+      {"the summary as the data file", {"a"}, {"--out", ".", "--data", "summary.csv", "a.tif"},
+       "./summary.csv would replace the input summary.csv"},
+      {"through a folder not made yet", {"a", "a.report"},
+       {"--out", "new/..", "a.tif", "a.report.tif"},
+       "new/../a.report.txt would replace the input a.report.txt"},
+      {"the scans' folder, no name met", {"a", "b"}, {"--out", ".", "a.tif", "b.tif"}, ""},
+  };
+  ScratchDir target;
+  ASSERT_EQ(generate(target, {}).run.status, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.file("in").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(dir.file("o").c_str(), 0777), 0);
+    ASSERT_EQ(symlink("in", dir.file("linked").c_str()), 0);
+    for (const std::string& scan : c.scans) {
+      dir.write(scan + ".tif", target.read("t.tif"));
+      dir.write(scan + ".txt", target.read("t.txt"));
+    }
+    dir.write("summary.csv", target.read("t.txt"));
+    dir.write("o/a.report.txt", target.read("t.txt"));
+    ASSERT_EQ(symlink("o/a.report.txt", dir.file("link.txt").c_str()), 0);
+    const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, c.args, "");
+    if (*c.clash == '\0') {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(dir.read("a.report.txt"), "");
+      continue;
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, std::string("mtf-measure: refused: ") + c.clash + " (give another --out folder)\n");
+    for (const std::string& scan : c.scans) EXPECT_TRUE(dir.read(scan + ".txt") == target.read("t.txt")) << scan;
+    EXPECT_TRUE(dir.read("o/a.report.txt") == target.read("t.txt"));
+    EXPECT_FALSE(exists(dir.file("a.json")) || exists(dir.file("in/a.json")) || exists(dir.file("o/a.json")));
+    EXPECT_FALSE(exists(dir.file("new")));
+    for (const char* folder : {".", "in", "o"})
+      EXPECT_EQ(leftovers(dir.file(folder)), std::vector<std::string>()) << "no work folder in " << folder;
+  }
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "input_clash.h"
 #include "report_names.h"
 #include "report_verdict.h"
 #include "scan_child.h"
@@ -346,6 +347,23 @@ int batch_status(const std::vector<ScanOutcome>& scans, bool files_ok) {
 
 int measure_batch(const MeasureOptions& o) {
   const Signals signals;
+  const std::vector<std::string> names = names_after_images(o.scans);
+  std::vector<ScanOutcome> outcomes(o.scans.size());
+  std::vector<std::string> inputs;
+  for (size_t i = 0; i < o.scans.size(); i++) {
+    ScanJob& job = outcomes[i].job;
+    job.image = o.scans[i];
+    job.data_file = o.data_file.empty() ? without_extension(job.image) + ".txt" : o.data_file;
+    job.name = names[i];
+    inputs.push_back(job.image);
+    inputs.push_back(job.data_file);
+  }
+  const bool box = o.letters.find_first_of("dD") != std::string::npos;
+  const std::string clash = output_over_input(output_paths(o.out_dir, names, o.html, box), inputs);
+  if (!clash.empty()) {
+    fprintf(stderr, "mtf-measure: refused: %s (give another --out folder)\n", clash.c_str());
+    return 2;
+  }
   if (!make_folders(o.out_dir)) {
     fprintf(stderr, "mtf-measure: cannot make the output folder %s: %s\n", o.out_dir.c_str(),
             strerror(errno));
@@ -365,14 +383,9 @@ int measure_batch(const MeasureOptions& o) {
   }
   scratch = absolute;
 
-  const std::vector<std::string> names = names_after_images(o.scans);
-  std::vector<ScanOutcome> outcomes(o.scans.size());
   std::vector<size_t> queue;
   for (size_t i = 0; i < o.scans.size(); i++) {
     ScanJob& job = outcomes[i].job;
-    job.image = o.scans[i];
-    job.data_file = o.data_file.empty() ? without_extension(job.image) + ".txt" : o.data_file;
-    job.name = names[i];
     job.scratch = scratch + "/" + std::to_string(i + 1);
     outcomes[i].error = unstartable(job, !o.data_file.empty());
     if (outcomes[i].error.empty()) queue.push_back(i);

@@ -26,6 +26,9 @@ namespace {
 
 // The batch's own files: the summary in two forms, and the index.
 const char* const kBatchFiles[] = {"summary.csv", "summary.json", "index.html"};
+// What a scan's files add to its name.
+const char kJson[] = ".json", kReportText[] = ".report.txt", kCsv[] = ".csv", kSvg[] = ".svg",
+           kPage[] = ".html", kBox[] = "_box.tif";
 
 // One value as JSON and as a CSV field; "null" and "" when absent.
 struct Value {
@@ -212,23 +215,35 @@ void write_page(const ScanOutcome& s, std::ostream& out) {
 
 bool write_scan_files(const ScanOutcome& s, const std::string& dir, bool html) {
   const std::string base = dir + "/" + s.job.name;
-  bool ok = write_file(base + ".json", [&](std::ostream& f) { write_json(s, f); });
+  bool ok = write_file(base + kJson, [&](std::ostream& f) { write_json(s, f); });
   if (!s.measured) return ok;
-  ok &= write_file(base + ".report.txt", [&](std::ostream& f) { f << s.report_text; });
-  ok &= write_file(base + ".csv", [&](std::ostream& f) { write_csv(s, f); });
+  ok &= write_file(base + kReportText, [&](std::ostream& f) { f << s.report_text; });
+  ok &= write_file(base + kCsv, [&](std::ostream& f) { write_csv(s, f); });
   const ReportLimits limits = limits_for_report(s.report);
-  ok &= write_file(base + ".svg",
+  ok &= write_file(base + kSvg,
                    [&](std::ostream& f) { write_svg_plot(s.report, limits.curve, limits.label, f); });
-  if (html) ok &= write_file(base + ".html", [&](std::ostream& f) { write_page(s, f); });
+  if (html) ok &= write_file(base + kPage, [&](std::ostream& f) { write_page(s, f); });
   if (!s.record.diagnostic_image.empty()) {
     const std::string from = s.job.scratch + "/" + s.record.diagnostic_image;
-    const std::string to = base + "_box.tif";
+    const std::string to = base + kBox;
     if (rename(from.c_str(), to.c_str()) != 0) {
       fprintf(stderr, "mtf-measure: cannot move the diagnostic image to %s: %s\n", to.c_str(), strerror(errno));
       ok = false;
     }
   }
   return ok;
+}
+
+std::vector<std::string> output_paths(const std::string& dir, const std::vector<std::string>& names,
+                                      bool html, bool box) {
+  std::vector<std::string> paths;
+  for (const char* name : kBatchFiles) paths.push_back(dir + "/" + name);
+  for (const std::string& name : names) {
+    for (const char* suffix : {kJson, kReportText, kCsv, kSvg}) paths.push_back(dir + "/" + name + suffix);
+    if (html) paths.push_back(dir + "/" + name + kPage);
+    if (box) paths.push_back(dir + "/" + name + kBox);
+  }
+  return paths;
 }
 
 void remove_batch_files(const std::string& dir) {

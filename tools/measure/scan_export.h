@@ -17,6 +17,12 @@ bool write_scan_files(const ScanOutcome& scan, const std::string& dir, bool html
 // command-line order.
 bool write_summary(const std::vector<ScanOutcome>& scans, const std::string& dir);
 
+// Every path the files of a batch may take in `dir`: the batch's own and
+// those of the scans named `names`, with the pages (`html`) and the
+// diagnostic images (`box`).
+std::vector<std::string> output_paths(const std::string& dir, const std::vector<std::string>& names,
+                                      bool html, bool box);
+
 // Removes DIR/summary.csv, DIR/summary.json and DIR/index.html.
 void remove_batch_files(const std::string& dir);
 
