@@ -59,7 +59,7 @@ const char kUsage[] =
 
 [[noreturn]] void usage_error(const std::string& why) {
   fprintf(stderr, "mtf-measure: %s\nTry 'mtf-measure --help'.\n", why.c_str());
-  exit(2);
+  end_for_command_line(2);
 }
 
 // Splits "a,b,c" into exactly `count` finite numbers.
@@ -144,10 +144,10 @@ MeasureOptions parse_measure_options(int argc, char** argv) {
     long n = 0;
     if (a == "--help") {
       fputs(kUsage, stdout);
-      exit(0);
+      end_for_command_line(0);
     } else if (a == "--version") {
       printf("mtf-measure %s\n", kMtfVersion);
-      exit(0);
+      end_for_command_line(0);
     } else if (a == "--data") {
       o.data_file = take_value();
     } else if (a == "--corners") {
