@@ -7,7 +7,9 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -164,6 +166,52 @@ TEST(ReportPlot, LegendListsOnlyWhatOccurs) {
     EXPECT_LE(l.x + l.w, 760 - 24) << "legend box inside the axes";
     EXPECT_GE(l.y, 60);
     EXPECT_LE(l.y + l.h, 500 - 60);
+  }
+}
+
+// Values no measurement gives reach the plot from callers that do not read
+// a report (mtf-measure's device MTF): the axes keep a bounded number of
+// ticks and every point stays near the canvas, however far off the value.
+TEST(ReportPlot, ValuesFarOffTheAxesDrawABoundedChart) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  struct Case {
+    const char* name;
+    double PatchResult::*field;
+    double value;
+    double resolution;
+  } cases[] = {
+      {"device inf", &PatchResult::device, inf, 500},
+      {"device nan", &PatchResult::device, nan, 500},
+      {"peak near the largest double", &PatchResult::peak, 1.7e308, 500},
+      {"average huge negative", &PatchResult::average, -1e300, 500},
+      {"frequency inf", &PatchResult::image_frequency, inf, 500},
+      {"frequency tiny", &PatchResult::image_frequency, 1e-300, 500},
+      {"resolution inf", &PatchResult::peak, 0.5, inf},
+      {"resolution nan", &PatchResult::peak, 0.5, nan},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Report r = sample_report();
+    r.ppi_horz = r.ppi_vert = c.resolution;
+    r.patches[2].*c.field = c.value;
+    std::ostringstream out;
+    write_svg_plot(r, straight_limits(), "PIV 500 ppi", out);
+    const std::string svg = out.str();
+    EXPECT_LT(svg.size(), 40000u);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+    int grid_lines = 0;
+    for (size_t at = svg.find("stroke=\"#e0e0e0\""); at != std::string::npos;
+         at = svg.find("stroke=\"#e0e0e0\"", at + 1))
+      grid_lines++;
+    EXPECT_LE(grid_lines, 2 * 13);
+    for (size_t at = svg.find(" points=\""); at != std::string::npos; at = svg.find(" points=\"", at + 1)) {
+      std::istringstream points(svg.substr(at + 9, svg.find('"', at + 9) - at - 9));
+      for (std::string xy; points >> xy;) {
+        double x = 0, y = 0;
+        ASSERT_EQ(sscanf(xy.c_str(), "%lf,%lf", &x, &y), 2) << xy;
+        EXPECT_TRUE(x >= -760 && x <= 1520 && y >= -500 && y <= 1000) << xy;
+      }
+    }
   }
 }
 

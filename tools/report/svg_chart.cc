@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,28 @@ double tick_step(double range, int ticks) {
   return 10 * p;
 }
 
+// The ticks 0, step, 2 step ... up to `top`, at most kMaxTicks + 1 of them:
+// a round step gives nine at most, and the count stays bounded whatever the
+// range.
+const int kMaxTicks = 12;
+std::vector<double> ticks(double top) {
+  const double step = tick_step(top, 8);
+  std::vector<double> out;
+  for (int i = 0; i <= kMaxTicks && i * step <= top * (1 + 1e-9); i++) out.push_back(i * step);
+  return out;
+}
+
+// An axis end the chart can divide by: positive and finite, else 1.
+double axis_end(double v) { return v > 0 && std::isfinite(v) ? v : 1; }
+
+// A canvas coordinate within a margin of the canvas: a value far off the
+// axes (or not a number) is drawn at that edge, and a line to it stays a few
+// thousand pixels long.
+double on_canvas(double v, double size) {
+  if (!(v >= -size)) return -size;
+  return std::min(v, 2 * size);
+}
+
 std::string dash_attr(const std::string& dash) {
   return dash.empty() ? "" : " stroke-dasharray=\"" + dash + "\"";
 }
@@ -47,15 +70,17 @@ std::string xml_escape(const std::string& s) {
 }
 
 SvgChart::SvgChart(std::ostream& out, double x_max, double y_max)
-    : out_(out), x_max_(x_max > 0 ? x_max : 1), y_max_(y_max > 0 ? y_max : 1) {
+    : out_(out), x_max_(axis_end(x_max)), y_max_(axis_end(y_max)) {
   out_ << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight
        << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight << "\" font-family=\"sans-serif\">\n"
        << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
 }
 
-double SvgChart::px(double x) const { return kLeft + x / x_max_ * (kWidth - kLeft - kRight); }
+double SvgChart::px(double x) const {
+  return on_canvas(kLeft + x / x_max_ * (kWidth - kLeft - kRight), kWidth);
+}
 double SvgChart::py(double y) const {
-  return kHeight - kBottom - y / y_max_ * (kHeight - kTop - kBottom);
+  return on_canvas(kHeight - kBottom - y / y_max_ * (kHeight - kTop - kBottom), kHeight);
 }
 
 void SvgChart::title(const std::string& heading, const std::string& subheading) {
@@ -66,8 +91,7 @@ void SvgChart::title(const std::string& heading, const std::string& subheading) 
 }
 
 void SvgChart::axes(const std::string& x_label, const std::string& y_label) {
-  const double xs = tick_step(x_max_, 8), ys = tick_step(y_max_, 8);
-  for (double x = 0; x <= x_max_ + 1e-9; x += xs) {
+  for (double x : ticks(x_max_)) {
     out_ << "<line x1=\"" << num(px(x)) << "\" y1=\"" << py(0) << "\" x2=\"" << num(px(x))
          << "\" y2=\"" << py(y_max_) << "\" stroke=\"#e0e0e0\"/>\n";
     char label[32];
@@ -75,7 +99,7 @@ void SvgChart::axes(const std::string& x_label, const std::string& y_label) {
     out_ << "<text x=\"" << num(px(x)) << "\" y=\"" << py(0) + 18
          << "\" text-anchor=\"middle\" font-size=\"12\">" << label << "</text>\n";
   }
-  for (double y = 0; y <= y_max_ + 1e-9; y += ys) {
+  for (double y : ticks(y_max_)) {
     out_ << "<line x1=\"" << kLeft << "\" y1=\"" << num(py(y)) << "\" x2=\"" << px(x_max_)
          << "\" y2=\"" << num(py(y)) << "\" stroke=\"#e0e0e0\"/>\n";
     char label[32];
