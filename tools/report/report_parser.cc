@@ -3,10 +3,12 @@
 // the problem section are recognised by their fixed texts.
 #include "report_parser.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -49,6 +51,11 @@ bool number_token(std::string token, double* value, bool* marked) {
   return end && *end == '\0';
 }
 
+// mtf prints its values with a few decimals, and they stay far within this
+// size; a larger one, or inf or nan, is damage to the report, and would
+// stretch a plot's axis beyond anything it can show.
+const double kLargestValue = 1e6;
+
 bool looks_like_row(const std::string& s) {
   const size_t i = s.find_first_not_of(' ');
   return i != std::string::npos && (isdigit((unsigned char)s[i]) || s[i] == '-' || s[i] == '.');
@@ -67,6 +74,15 @@ class BlockReader {
     error_->line = index + 1;
     error_->message = why;
     return false;
+  }
+  // A value of the report that tables and plots can hold: finite, at most
+  // kLargestValue in size, and for a frequency or a resolution not negative.
+  bool plausible(int index, const std::string& what, double v, bool not_negative = false) {
+    if (std::isfinite(v) && std::fabs(v) <= kLargestValue && !(not_negative && v < 0)) return true;
+    char text[160];
+    snprintf(text, sizeof text, " %g is not a plausible value (a finite number of at most %g in size%s)", v,
+             kLargestValue, not_negative ? ", not negative" : "");
+    return fail(index, what + text);
   }
   bool read_table(int* index);
   bool read_row(int index, bool with_average);
@@ -116,6 +132,7 @@ bool BlockReader::read(Report* report, ReportError* error) {
     } else if (starts_with(s, "Target-to-image scale: ")) {
       if (sscanf(s.c_str(), "Target-to-image scale: %lf", &report->camera_scale) != 1)
         return fail(i, "unreadable target-to-image scale");
+      if (!plausible(i, "target-to-image scale", report->camera_scale, true)) return false;
     } else if (starts_with(s, "Printer resolution (pixels per inch):")) {
       report->printer = true;
     } else if (starts_with(s, "Density   Tgt     Tgt       Meas.     ")) {
@@ -124,11 +141,18 @@ bool BlockReader::read(Report* report, ReportError* error) {
       if (sscanf(s.c_str(), "Scanner resolution (pixels per inch):\tHORZ = %lf\tVERT = %lf",
                  &report->ppi_horz, &report->ppi_vert) != 2)
         return fail(i, "unreadable scanner resolution");
+      if (!plausible(i, "scanner resolution HORZ", report->ppi_horz, true) ||
+          !plausible(i, "scanner resolution VERT", report->ppi_vert, true))
+        return false;
       report->has_resolution = true;
     } else if (starts_with(s, "Target Skew Angle:")) {
       if (sscanf(s.c_str(), "Target Skew Angle:  HORZ = %lf  VERT = %lf   |avg.skew| = %lf",
                  &report->skew_horz, &report->skew_vert, &report->skew_avg) != 3)
         return fail(i, "unreadable skew angles");
+      if (!plausible(i, "skew angle HORZ", report->skew_horz) ||
+          !plausible(i, "skew angle VERT", report->skew_vert) ||
+          !plausible(i, "average skew angle", report->skew_avg))
+        return false;
     } else if (starts_with(s, "ImgGray-to-TgtReflect curve used: ")) {
       report->curve = rest_after(s, "ImgGray-to-TgtReflect curve used: ");
     } else if (starts_with(s, "Tgt Freq.   ")) {
@@ -165,6 +189,12 @@ bool BlockReader::read_density_table(int* index) {
     if (sscanf(s.c_str() + 9, "%lf%lf%lf%lf%lf%lf %c", &d.density, &d.reflectance, &d.measured,
                &d.fitted, &d.regression, &error, &extra) != 6)
       return fail(i, "unreadable density table row");
+    const std::pair<const char*, double> values[] = {
+        {"target density", d.density}, {"target reflectance", d.reflectance},
+        {"measured gray", d.measured}, {"fitted gray", d.fitted},
+        {"regression gray", d.regression}, {"regression error", error}};
+    for (const auto& v : values)
+      if (!plausible(i, "density patch " + d.label + ": " + v.first, v.second)) return false;
     report_->densities.push_back(d);
   }
   *index = i - 1;
@@ -213,12 +243,14 @@ bool BlockReader::read_row(int index, bool with_average) {
   PatchResult p;
   p.line = index + 1;
   p.has_average = with_average;
+  const std::string patch = "patch " + std::to_string(report_->patches.size() + 1) + " of the sine table: ";
   bool marked = false;
   if (s.find("Sampled Beyond Nyquist Frequency") != std::string::npos) {
     std::istringstream words(s);
     std::string first;
     words >> first;
     if (!number_token(first, &p.target_frequency, &marked)) return fail(index, "unreadable frequency");
+    if (!plausible(index, patch + "target frequency", p.target_frequency, true)) return false;
     p.beyond_nyquist = true;
     report_->patches.push_back(p);
     return true;
@@ -230,8 +262,12 @@ bool BlockReader::read_row(int index, bool with_average) {
   if (tokens.size() != want) return fail(index, "sine table row has the wrong number of columns");
   double* fields[6] = {&p.target_frequency, &p.image_frequency, &p.modulation, &p.peak, &p.average,
                        &p.std_dev};
+  const std::string q = report_->bar_target ? "CTF" : "MTF";
+  const std::string names[6] = {"target frequency", "image frequency", "target modulation",
+                                "peak " + q, "average " + q, "standard deviation"};
   for (size_t k = 0; k < want; k++) {
     if (!number_token(tokens[k], fields[k], &marked)) return fail(index, "unreadable sine table value");
+    if (!plausible(index, patch + names[k], *fields[k], k < 2)) return false;
     if (marked) p.aliased = true;
   }
   report_->patches.push_back(p);
