@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <utility>
 
 namespace {
 
 const char kEndPrefix[] = "         End of Report for ";
+const char kImagePrefix[] = "Image input file name = \t";
+const char kDataPrefix[] = "Data input file name = \t\t";
 
 bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, strlen(prefix), prefix) == 0;
@@ -84,6 +87,8 @@ class BlockReader {
              kLargestValue, not_negative ? ", not negative" : "");
     return fail(index, what + text);
   }
+  std::string name_lines(int* index, const char* prefix, const std::function<bool(int)>& ends) const;
+  bool end_names_image() const;
   bool read_table(int* index);
   bool read_row(int index, bool with_average);
   bool read_density_table(int* index);
@@ -108,11 +113,14 @@ bool BlockReader::read(Report* report, ReportError* error) {
     if (starts_with(s, "Target Serial Number is:\t")) {
       report->serial_number = rest_after(s, "Target Serial Number is:\t");
       have_serial = true;
-    } else if (starts_with(s, "Image input file name = \t")) {
-      report->image_file = rest_after(s, "Image input file name = \t");
+    } else if (starts_with(s, kImagePrefix)) {
+      report->image_file =
+          name_lines(&i, kImagePrefix, [this](int j) { return starts_with(lines_[j], kDataPrefix); });
       have_image = true;
-    } else if (starts_with(s, "Data input file name = \t\t")) {
-      report->data_file = rest_after(s, "Data input file name = \t\t");
+    } else if (starts_with(s, kDataPrefix)) {
+      report->data_file = name_lines(&i, kDataPrefix, [this](int j) {
+        return lines_[j].empty() && j + 1 < last_ && starts_with(lines_[j + 1], "Input coordinates of ");
+      });
       have_data = true;
     } else if (starts_with(s, "MTF direction = \t")) {
       std::istringstream words(rest_after(s, "MTF direction = \t"));
@@ -166,8 +174,45 @@ bool BlockReader::read(Report* report, ReportError* error) {
   if (!have_serial || !have_image || !have_data || !have_direction)
     return fail(first_, "report header is incomplete (serial number, file names or direction missing)");
   if (!have_table) return fail(first_, "report has no sine table");
+  if (!end_names_image())
+    return fail(last_, "the end of the report names another image than its header: the line breaks "
+                       "in the image name cannot be told apart from the report's lines");
   mark_out_of_spec();
   return true;
+}
+
+// mtf prints a file name as it was given, line breaks and all, so a name
+// runs on over the lines that follow up to the one `ends` accepts (the next
+// line mtf itself prints). With no such line the name is its first line.
+std::string BlockReader::name_lines(int* index, const char* prefix,
+                                    const std::function<bool(int)>& ends) const {
+  std::string name = rest_after(lines_[*index], prefix);
+  for (int j = *index + 1; j < last_; j++) {
+    if (!ends(j)) continue;
+    for (int k = *index + 1; k < j; k++) name += "\n" + lines_[k];
+    *index = j - 1;
+    break;
+  }
+  return name;
+}
+
+// The report's end repeats the image name, "End of Report for NAME" and then
+// the rule of asterisks; read against the header's name, it shows whether
+// the name's line breaks were told apart from the report's own lines.
+bool BlockReader::end_names_image() const {
+  std::vector<std::string> parts(1);
+  for (char c : report_->image_file) {
+    if (c == '\n')
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  parts[0] = kEndPrefix + parts[0];
+  const size_t end = last_;
+  for (size_t k = 0; k < parts.size(); k++)
+    if (end + k >= lines_.size() || lines_[end + k] != parts[k]) return false;
+  const size_t rule = end + parts.size();
+  return rule >= lines_.size() || lines_[rule] == std::string(80, '*');
 }
 
 // Heading, column heading, then one row per density point: the label in
