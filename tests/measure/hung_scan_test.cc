@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,8 +65,9 @@ TEST(MeasureHungScan, IsEndedAtTheTimeLimitAndTheOthersMeasured) {
 }
 
 // Starts mtf-measure on the hung scan without a time limit, waits until its
-// measuring process has started, sends `sig` and returns how it ended.
-int stopped_batch(const ScratchDir& dir, int sig) {
+// measuring process has started, sends `sig` and returns how it ended; the
+// measuring process's id in `measuring`.
+int stopped_batch(const ScratchDir& dir, int sig, pid_t* measuring = nullptr) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
@@ -74,12 +77,15 @@ int stopped_batch(const ScratchDir& dir, int sig) {
     execl(MTF_MEASURE_BINARY, MTF_MEASURE_BINARY, "--timeout", "0", "hang.tif", (char*)nullptr);
     _exit(127);
   }
-  // The scan's private folder exists just before its process is made.
-  for (int waited = 0; waited < 3000; waited++) {
-    const std::vector<std::string> work = entries(dir.file("mtf-results"), ".mtf-measure-");
-    if (!work.empty() && !entries(dir.file("mtf-results/" + work[0]), "1").empty()) break;
-    usleep(10000);
+  // The batch's measuring process is listed among its children once made.
+  const std::string children =
+      "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+  pid_t child = 0;
+  for (int waited = 0; waited < 3000 && !child; waited++) {
+    std::ifstream list(children);
+    if (!(list >> child)) usleep(10000);
   }
+  if (measuring) *measuring = child;
   kill(pid, sig);
   int status = 0;
   for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited++) {
@@ -103,6 +109,47 @@ TEST(MeasureHungScan, AStopSignalEndsTheBatchAndRemovesItsWorkFolder) {
     EXPECT_TRUE(nobody_reads(dir.file("hang.tif")));
     EXPECT_EQ(entries(dir.file("mtf-results"), ".mtf-measure-"), std::vector<std::string>());
   }
+}
+
+// Polls `done` for up to ten seconds.
+template <typename Done>
+bool within_seconds(Done done) {
+  for (int waited = 0; waited < 1000; waited++) {
+    if (done()) return true;
+    usleep(10000);
+  }
+  return done();
+}
+
+// A batch killed outright cannot end its processes or remove its work
+// folder: its processes end with it, and the next batch into the folder
+// removes the work folder it left, but not those of live batches.
+TEST(MeasureHungScan, AKilledBatchsProcessEndsAndItsFolderGoesWithTheNext) {
+  ScratchDir dir;
+  make_hung_scan(dir);
+  pid_t measuring = 0;
+  const int status = stopped_batch(dir, SIGKILL, &measuring);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_GT(measuring, 0);
+  // Ended, and taken by the process that adopted it.
+  const bool ended = within_seconds([&] { return kill(measuring, 0) != 0 && errno == ESRCH; });
+  EXPECT_TRUE(ended) << "the scan's process outlived the batch";
+  if (!ended) kill(measuring, SIGKILL);
+  const std::vector<std::string> left = entries(dir.file("mtf-results"), ".mtf-measure-");
+  ASSERT_EQ(left.size(), 1u);
+
+  // A live batch's folder, and one that does not name its owner.
+  ASSERT_EQ(mkdir(dir.file("mtf-results/.mtf-measure-live").c_str(), 0700), 0);
+  const std::string owner = dir.read("mtf-results/" + left[0] + "/owner");
+  ASSERT_NE(owner.find('\n'), std::string::npos) << "the folder names no owner";
+  dir.write("mtf-results/.mtf-measure-live/owner",
+            std::to_string(getpid()) + owner.substr(owner.find('\n')));
+  ASSERT_EQ(mkdir(dir.file("mtf-results/.mtf-measure-unowned").c_str(), 0700), 0);
+  const RunResult next = run_program_in(dir.path(), MTF_MEASURE_BINARY, {"missing.tif"}, "");
+  EXPECT_EQ(next.status, 2) << next.err;
+  std::vector<std::string> kept = entries(dir.file("mtf-results"), ".mtf-measure-");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{".mtf-measure-live", ".mtf-measure-unowned"}));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 // remove the work folder with nothing half done.
 #include "batch.h"
 
-#include <ftw.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +28,7 @@
 #include "scan_child.h"
 #include "scan_export.h"
 #include "scan_outcome.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -48,12 +48,6 @@ bool make_folders(const std::string& path) {
   }
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
-
-void remove_tree(const std::string& path) {
-  nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 // Why a scan cannot be started at all, or "".
@@ -205,8 +199,12 @@ void Batch::start(size_t i) {
     s.error = "cannot make " + s.job.scratch + ": " + strerror(errno);
     return finish(s);
   }
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
+    // Killed with the batch, however it ends; a batch already gone before
+    // the request took hold is seen in the parent's id.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(3);
     sigprocmask(SIG_SETMASK, &signals_.unblocked, nullptr);
     run_scan_child(s.job, o_);
   }
@@ -369,19 +367,9 @@ int measure_batch(const MeasureOptions& o) {
             strerror(errno));
     return 2;
   }
-  std::string scratch = o.out_dir + "/.mtf-measure-XXXXXX";
-  if (!mkdtemp(&scratch[0])) {
-    fprintf(stderr, "mtf-measure: cannot make a work folder in %s: %s\n", o.out_dir.c_str(),
-            strerror(errno));
-    return 2;
-  }
-  char absolute[PATH_MAX];
-  if (!realpath(scratch.c_str(), absolute)) {
-    fprintf(stderr, "mtf-measure: cannot resolve %s: %s\n", scratch.c_str(), strerror(errno));
-    rmdir(scratch.c_str());
-    return 2;
-  }
-  scratch = absolute;
+  remove_stale_work_folders(o.out_dir);
+  const std::string scratch = make_work_folder(o.out_dir);
+  if (scratch.empty()) return 2;
 
   std::vector<size_t> queue;
   for (size_t i = 0; i < o.scans.size(); i++) {
