@@ -22,6 +22,7 @@
 #include "base/work_crew.h"
 #include "device_mtf/line_search.h"
 #include "device_mtf/sine_fit.h"
+#include "device_mtf/tone_error.h"
 #include "image/target_frame.h"
 #include "tone/gray_spline.h"
 #include "tone/tone_curve.h"
@@ -57,22 +58,15 @@ void nominal_wave(const PixelSteps& d, double f, double* kc, double* kr) {
   *kr = 2 * kPi * f * d.dx_row;
 }
 
-// The run's spline curve, and the same curve fitted without each of its
-// density points in turn (for the curve's share of the standard error);
-// both empty when the curve in force is no spline.
+// The run's spline curve; empty when the curve in force is no spline.
 struct ToneCurves {
   bool fitted = false;
   GraySpline full;
-  std::vector<GraySpline> without;
 };
 
 ToneCurves tone_curves() {
   ToneCurves t;
   t.fitted = t.full.fit_run_curve();
-  for (int i = 0; t.fitted && i < rs.number_unique_density_patches; i++) {
-    GraySpline s;
-    if (s.fit_run_curve(i)) t.without.push_back(s);
-  }
   return t;
 }
 
@@ -240,8 +234,8 @@ struct Estimate {
 // leaves this unchanged to first order: a and A are uncorrelated with the
 // wave numbers (their cross terms are sums of an oscillating factor), only
 // the phase is not. The pixels' noise is taken as independent and of one
-// variance. The tone curve's own error is not in it: tone_spread() gives
-// that share.
+// variance. The tone curve's own error is not in it: ToneError gives that
+// share.
 Estimate estimate(const SineFit& fit, size_t n, int k, double m) {
   const double A = std::hypot(fit.b, fit.c);
   const double s2 = fit.rss / (double)(n - k);
@@ -255,39 +249,6 @@ Estimate estimate(const SineFit& fit, size_t n, int k, double m) {
   for (int i = 0; i < 3; i++)
     for (int j = 0; j < 3; j++) var += d[i] * fit.inverse[i][j] * d[j];
   return {A / (fit.a * m), std::sqrt(std::fmax(0.0, s2 * var)) / m};
-}
-
-// The tone curve's share of the standard error of a fit's MTF. Between the
-// density points the curve is interpolated, and its error there is shared
-// by every pixel of the patch, so the residuals cannot show it. Its scale
-// is how far the estimate moves when the curve loses one of its n points:
-// with M the estimate and M_i the one through the curve fitted without
-// point i, s_tone^2 = (1/n) sum_i (M_i - M)^2. A point left out widens the
-// gap around it, so this rather overstates the curve's error with every
-// point in. M_i needs no pass over the pixels: the fit is linear in the
-// reflectances, and the pixels of a patch of mean a and amplitude A spread
-// evenly over the phases t of r = a + A sin t, so the curve T_i in place
-// of T moves a by the mean of d(t) = T_i(G(a + A sin t)) - (a + A sin t)
-// and A by twice the mean of d(t) sin t, G the run curve's gray at
-// reflectance r; the means are taken over kTonePhases phases.
-const int kTonePhases = 16;
-
-double tone_spread(const SineFit& fit, double m, const ToneCurves& tone) {
-  if (tone.without.empty()) return 0;
-  const double A = std::hypot(fit.b, fit.c), M = A / (fit.a * m);
-  double sum = 0;
-  for (const GraySpline& without : tone.without) {
-    double da = 0, dA = 0;
-    for (int k = 0; k < kTonePhases; k++) {
-      const double sin_t = std::sin(2 * kPi * (k + 0.5) / kTonePhases), r = fit.a + A * sin_t;
-      const double d = without.reflectance(tone.full.gray(r)) - r;
-      da += d, dA += d * sin_t;
-    }
-    da /= kTonePhases, dA *= 2.0 / kTonePhases;
-    const double M_i = (A + dA) / ((fit.a + da) * m);
-    sum += (M_i - M) * (M_i - M);
-  }
-  return std::sqrt(sum / (double)tone.without.size());
 }
 
 // Below this ratio of MTF to its standard error the residual has no clear
@@ -327,7 +288,7 @@ struct Scratch {
 };
 
 void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>& reflectance,
-               const ToneCurves& tone, Scratch& scratch) {
+               const ToneError& tone, Scratch& scratch) {
   const double m = p.modulation;
   double kc, kr;
   nominal_wave(steps, p.frequency, &kc, &kr);
@@ -398,7 +359,7 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
   }
   p.device_fit = DeviceFit::done;
   p.device_mtf = e.mtf;
-  p.device_mtf_se = std::hypot(e.se, tone_spread(fit, m, tone));
+  p.device_mtf_se = std::hypot(e.se, tone.mtf_se(fit.a, std::hypot(fit.b, fit.c), m));
 }
 
 // A crew member costs its wake-ups (its thread is the pool's, parked
@@ -437,7 +398,7 @@ size_t crew_size(const std::vector<TargetPatch*>& patches) {
 // memory, takes patches until none is left.
 void fit_patches(WorkCrew& crew, size_t members, const std::vector<TargetPatch*>& patches,
                  const PixelSteps& steps, const std::vector<float>& reflectance,
-                 const ToneCurves& tone) {
+                 const ToneError& tone) {
   std::atomic<size_t> next{0};
   crew.run(members, [&](size_t) {
     Scratch scratch;
@@ -467,7 +428,8 @@ void compute_device_mtf() {
   WorkCrew crew((int)members);
   const ToneCurves tone = tone_curves();
   const std::vector<float> reflectance = reflectance_table(crew, tone);
-  fit_patches(crew, members, sine, pixel_steps(), reflectance, tone);
+  fit_patches(crew, members, sine, pixel_steps(), reflectance,
+              ToneError(tone.fitted ? &tone.full : nullptr));
 }
 
 const char* device_fit_reason(DeviceFit fit) {

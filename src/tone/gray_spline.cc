@@ -11,7 +11,8 @@
 #include "tone/smoothing_spline.h"
 #include "tone/spline_fit.h"
 
-bool GraySpline::fit_run_curve(int leave_out) {
+bool GraySpline::fit_run_curve(const CurveChange& change) {
+  const int leave_out = change.leave_out;
   node_.clear();
   if (rs.g_followcurve != 7 && rs.g_followcurve != 8) return false;
   const int all = rs.number_unique_density_patches;
@@ -20,7 +21,8 @@ bool GraySpline::fit_run_curve(int leave_out) {
   std::vector<double> r, g, w(n, 1.0);
   for (int i = 0; i < all; i++)
     if (i != leave_out)
-      r.push_back(rs.sort_reflectance[i].reflectance), g.push_back(rs.sort_reflectance[i].gray);
+      r.push_back(rs.sort_reflectance[i].reflectance),
+          g.push_back(rs.sort_reflectance[i].gray + (i == change.moved ? change.by : 0));
   if (r[0] > r[n - 1]) std::reverse(r.begin(), r.end()), std::reverse(g.begin(), g.end());
   if (!strictly_monotone(g.data(), n)) return false;
   node_.resize(n);

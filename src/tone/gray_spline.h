@@ -9,6 +9,13 @@
 
 #include "base/tone_types.h"
 
+// A change of the points a curve is built on.
+struct CurveChange {
+  int leave_out = -1;  // index of the point left out
+  int moved = -1;      // index of the point whose gray moves
+  double by = 0;       // grays it moves by
+};
+
 class GraySpline {
  public:
   // Fits the spline through the points the curve in force passes through
@@ -16,9 +23,9 @@ class GraySpline {
   // 8, which makes it the smoothing spline itself). Reads rs.g_followcurve
   // and rs.sort_reflectance after the curve choice. False when the curve in
   // force is no spline or its points are not strictly monotone both ways.
-  // With leave_out, the point of that index in rs.sort_reflectance is left
-  // out, for the spread of what the curve gives when it loses a point.
-  bool fit_run_curve(int leave_out = -1);
+  // The change leaves out one point of rs.sort_reflectance or moves one
+  // point's gray, for how the curve follows its points.
+  bool fit_run_curve(const CurveChange& change = CurveChange());
 
   // The gray of reflectance r on the spline; beyond the end points, along
   // the end tangents.

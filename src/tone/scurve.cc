@@ -224,14 +224,11 @@ static double logistic(const double p[4], double r) {
   return p[3] + p[0] / (1.0 + exp(-(p[2] * r + p[1])));
 }
 
-double scurve_fit() {
-  set_up_sort_reflectance_pairs();
+std::vector<double> scurve_sigmas() {
   const int n = rs.number_unique_density_patches > 0 ? rs.number_unique_density_patches : 0;
-  std::vector<double> x(n), y(n), sig(n);
+  std::vector<double> sig(n);
   double smallest = HUGE_VAL;
   for (int i = 0; i < n; i++) {
-    x[i] = rs.sort_reflectance[i].reflectance;
-    y[i] = rs.sort_reflectance[i].gray;
     sig[i] = rs.g_test_pattern[rs.sort_reflectance[i].patch].stat_sd;
     if (sig[i] > 0 && sig[i] < smallest) smallest = sig[i];
   }
@@ -240,6 +237,17 @@ double scurve_fit() {
   // weights would leave the starting values as the fit.
   for (int i = 0; i < n; i++)
     if (!(sig[i] > 0)) sig[i] = std::isinf(smallest) ? 1.0 : 0.1 * smallest;
+  return sig;
+}
+
+double scurve_fit() {
+  set_up_sort_reflectance_pairs();
+  const int n = rs.number_unique_density_patches > 0 ? rs.number_unique_density_patches : 0;
+  std::vector<double> x(n), y(n), sig = scurve_sigmas();
+  for (int i = 0; i < n; i++) {
+    x[i] = rs.sort_reflectance[i].reflectance;
+    y[i] = rs.sort_reflectance[i].gray;
+  }
 
   double p[4];
   double chisq = HUGE_VAL;

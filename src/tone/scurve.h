@@ -1,6 +1,8 @@
 // The S-curve (logistic) tone curve fitted by Levenberg-Marquardt.
 #pragma once
 
+#include <vector>
+
 // Builds rs.sort_reflectance from the density points, sorted by reflectance;
 // a previous table is released.
 void set_up_sort_reflectance_pairs();
@@ -11,6 +13,11 @@ int compare_reflectance_pairs(const void* a, const void* b);
 // Fits gray(r) = a + k / (1 + exp(-(m r + c))). Returns chi-square, or +inf
 // when the fit failed; on success sets g_a, g_c, g_k, g_m and scurve_gray.
 double scurve_fit();
+
+// The gray spreads the fit weighs the points of rs.sort_reflectance by: each
+// point's trimmed standard deviation, a tenth of the smallest one where it
+// is 0, all 1 when none is measured.
+std::vector<double> scurve_sigmas();
 
 // The reflectance for a gray value through the inverse S-curve, in 0..1.
 double compute_scurve_grey_to_reflectance(double gray);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -27,11 +28,13 @@ struct Fitted {
 // device fit (run without a hook, the stages leave it out); one entry per
 // sine or bar patch. `nudge` moves the entered upper-right corner by that
 // many pixels along both axes; `spoil`, when given, changes the working
-// image between the stages and the fit.
+// image between the stages and the fit; `curve` is the curve code asked
+// for (option c), 0 for the automatic choice.
 std::vector<Fitted> measure(const ScratchDir& dir, const Generated& g, float nudge = 0,
-                            const std::function<void()>& spoil = {}) {
+                            const std::function<void()>& spoil = {}, int curve = 0) {
   GeneratedRun run = open_generated_run(dir, g);
   if (!run.tif) return {};
+  rs.g_followcurve = (char)curve;
   rs.g_input_test_pattern_xur += nudge;
   rs.g_input_test_pattern_yur += nudge;
   run_stages(run.tif, run.white, run.black, run.lowfreq);
@@ -167,28 +170,41 @@ TEST(DeviceMtf, StandardErrorIsTheScatterOfTheNoise) {
   EXPECT_GE(within, 0.9 * compared) << within << " of " << compared;
 }
 
-TEST(DeviceMtf, StandardErrorHoldsTheToneCurveBetweenItsPoints) {
-  // Noise-free 8-bit curved tones: the curve between the density points
-  // puts the estimate 0.008 (gamma) and 0.005 (S) off, far beyond what the
-  // pixels' noise alone gives as standard error.
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"--ppi", "500", "--tone", "gamma"},
-        std::vector<std::string>{"--ppi", "500", "--tone", "s"}}) {
-    SCOPED_TRACE(joined(options));
+TEST(DeviceMtf, StandardErrorHoldsTheToneCurvesError) {
+  // Noise-free scans: the pixels' residuals are all but nothing, and the
+  // error is the tone curve's, from the density patches' grays rounded to
+  // whole grays and from the curve between its points (the S-curve
+  // misses a gamma tone by 0.035). Every curve code carries it; the
+  // standard error covers the error without growing out of all
+  // proportion to it.
+  struct Case {
+    std::vector<std::string> options;
+    int curve;  // option c, 0 automatic
+  };
+  const std::vector<std::string> gamma8 = {"--ppi", "500", "--tone", "gamma"};
+  for (const Case& c : {Case{{"--ppi", "500"}, 0}, Case{{"--ppi", "500"}, 6},
+                        Case{{"--ppi", "500"}, 5}, Case{{"--ppi", "700,600", "--skew", "1"}, 0},
+                        Case{gamma8, 0}, Case{gamma8, 5}, Case{gamma8, 7}, Case{gamma8, 9},
+                        Case{{"--ppi", "500", "--tone", "s"}, 0}}) {
+    SCOPED_TRACE(joined(c.options) + "curve " + std::to_string(c.curve));
     ScratchDir dir;
-    const Generated g = generate(dir, options);
+    const Generated g = generate(dir, c.options);
     ASSERT_EQ(g.run.status, 0) << g.run.err;
-    const std::vector<Fitted> got = measure(dir, g);
+    const std::vector<Fitted> got = measure(dir, g, 0, {}, c.curve);
     ASSERT_EQ(got.size(), g.truth.patches.size());
     const double nyquist = g.truth.number("ppi", 0) / 50.8;
+    std::vector<double> ratio;
     for (size_t i = 0; i < got.size(); i++) {
       const double f = atof(g.truth.patches[i][1].c_str());
       if (f > 0.9 * nyquist) continue;
       SCOPED_TRACE(testing::Message() << f << " cy/mm");
       const double error = std::fabs(got[i].mtf - atof(g.truth.patches[i][3].c_str()));
       EXPECT_LE(error, 2 * got[i].se);
-      EXPECT_LT(got[i].se, 0.02);
+      ratio.push_back(got[i].se / std::fmax(error, 1e-4));
     }
+    ASSERT_FALSE(ratio.empty());
+    std::sort(ratio.begin(), ratio.end());
+    EXPECT_LT(ratio[ratio.size() / 2], 20);
   }
 }
 

@@ -173,7 +173,7 @@ TEST_F(GraySplineTest, TableOfConsecutiveGraysMatchesOneAtATime) {
   }
 }
 
-TEST_F(GraySplineTest, LeavingOutAPointFitsTheOthersAndGrayIsTheSpline) {
+TEST_F(GraySplineTest, LeavingOutOrMovingAPointFitsTheChangedPoints) {
   const std::vector<Point> points = flattening_points();
   set_curve(8, points);
   for (int out : {0, 5, 11}) {
@@ -182,15 +182,26 @@ TEST_F(GraySplineTest, LeavingOutAPointFitsTheOthersAndGrayIsTheSpline) {
     others.erase(others.begin() + out);
     const ReferenceSpline reference(others);
     GraySpline spline;
-    ASSERT_TRUE(spline.fit_run_curve(out));
+    ASSERT_TRUE(spline.fit_run_curve({out}));
     for (double r = others[0].reflectance; r < others.back().reflectance; r *= 1.05) {
       EXPECT_NEAR(spline.gray(r), reference.gray(r), 1e-9) << r;
       EXPECT_NEAR(spline.reflectance(spline.gray(r)), r, 1e-10) << r;
     }
   }
+  // A moved point: the curve passes through its new gray, the others stay.
+  for (int moved : {0, 5, 11}) {
+    SCOPED_TRACE(moved);
+    CurveChange change;
+    change.moved = moved, change.by = 2.5;
+    GraySpline spline;
+    ASSERT_TRUE(spline.fit_run_curve(change));
+    for (int i = 0; i < (int)points.size(); i++)
+      EXPECT_NEAR(spline.gray(points[i].reflectance), points[i].gray + (i == moved ? 2.5 : 0),
+                  1e-9);
+  }
   // Five points are the fewest a spline curve takes.
   set_curve(7, {points.begin(), points.begin() + 5});
   GraySpline spline;
   EXPECT_TRUE(spline.fit_run_curve());
-  EXPECT_FALSE(spline.fit_run_curve(2));
+  EXPECT_FALSE(spline.fit_run_curve({2}));
 }
