@@ -1,12 +1,15 @@
 // Every image format and variant the generator writes reads back with the
 // same pixels: TIFF through libtiff (and tiffinfo when installed), PGM and
-// raw as bytes.
+// raw as bytes, PNG through the camera reader; JPEG with the losses of its
+// quality.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
+#include "image/camera_image.h"
 #include "tools/generated_target.h"
 
 namespace {
@@ -110,6 +113,50 @@ TEST(ImageFormats, PgmAndRawHoldTheSamePixels) {
       differ += v != cs.ref->value[i];
     }
     EXPECT_EQ(differ, 0u);
+  }
+}
+
+TEST(ImageFormats, CameraFilesHoldThePixelsAndTheResolution) {
+  struct Case {
+    std::vector<std::string> options;
+    double mean_difference;  // at most, grays
+  };
+  for (const Case& cs : {Case{{"--format", "png"}, 0}, Case{{"--format", "png", "--bits", "16"}, 0},
+                         Case{{"--format", "jpeg", "--quality", "95"}, 1.5},
+                         Case{{"--format", "jpeg", "--quality", "30"}, 4}}) {
+    std::string label;
+    for (const std::string& o : cs.options) label += o + " ";
+    SCOPED_TRACE(label);
+    const bool wide = label.find("16") != std::string::npos;
+    ScratchDir ref_dir;
+    const GrayImage ref = reference_image(ref_dir, wide ? "16" : "8");
+    ScratchDir dir;
+    std::vector<std::string> options = cs.options;
+    options.insert(options.end(), {"--ppi", "200", "--noise", "0.01"});
+    if (wide) options.insert(options.end(), {"--bits", "16"});
+    Generated g = generate(dir, options);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    CameraImage img;
+    std::string error;
+    ASSERT_EQ(read_camera_image(g.image_path.c_str(), 100000, &img, &error), CameraRead::kRead)
+        << error;
+    ASSERT_EQ(img.width, (unsigned)ref.width);
+    ASSERT_EQ(img.height, (unsigned)ref.height);
+    EXPECT_EQ(img.bits, ref.bits);
+    EXPECT_NEAR(img.ppi_x, 200, 0.1);
+    EXPECT_NEAR(img.ppi_y, 200, 0.1);
+    double difference = 0, changed = 0;
+    for (size_t i = 0; i < ref.value.size(); ++i) {
+      const double v = wide ? ((const uint16_t*)img.pixels.data())[i] : img.pixels[i];
+      difference += std::fabs(v - ref.value[i]);
+      changed += v != ref.value[i];
+    }
+    difference /= (double)ref.value.size();
+    EXPECT_LE(difference, cs.mean_difference);
+    // A lossy file changes pixels.
+    if (cs.mean_difference > 0) {
+      EXPECT_GT(changed, 0.1 * (double)ref.value.size());
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "tools/generated_target.h"
 
@@ -31,7 +32,9 @@ Frame frame_of(const GroundTruth& t) {
 
 // Modulation b / a of the fit a + b cos(2 pi f (x - x0) + phi) over the
 // middle 60 % of the patch.
-double fitted_modulation(const GrayImage& img, const Frame& fr, const DataPatch& p, double gamma) {
+// `reflectance` decodes a gray given as a fraction of full scale.
+double fitted_modulation(const GrayImage& img, const Frame& fr, const DataPatch& p,
+                         const std::function<double(double)>& reflectance) {
   double n[3][3] = {}, rhs[3] = {};
   const double full = (1 << img.bits) - 1;
   for (int r = 0; r < img.height; ++r) {
@@ -40,7 +43,7 @@ double fitted_modulation(const GrayImage& img, const Frame& fr, const DataPatch&
       fr.target(c, r, x, y);
       if (x < p.x + 0.2 * p.w || x > p.x + 0.8 * p.w || y < p.y + 0.2 * p.h || y > p.y + 0.8 * p.h)
         continue;
-      double refl = std::pow(img.at(c, r) / full, gamma);
+      double refl = reflectance(img.at(c, r) / full);
       double th = 2 * kPi * p.frequency * (x - p.x);
       double basis[3] = {1.0, std::cos(th), std::sin(th)};
       for (int i = 0; i < 3; ++i) {
@@ -65,6 +68,12 @@ double fitted_modulation(const GrayImage& img, const Frame& fr, const DataPatch&
   return std::hypot(sol[1], sol[2]) / sol[0];
 }
 
+std::string joined(const std::vector<std::string>& words) {
+  std::string s;
+  for (const std::string& w : words) s += w + " ";
+  return s;
+}
+
 struct Case {
   std::vector<std::string> options;
   double gamma;  // reflectance = (gray / full)^gamma
@@ -80,9 +89,7 @@ TEST(SineRendering, PatchModulationMatchesDeviceTransferWellBelowNyquist) {
       {{"--noise", "0.01", "--seed", "7", "--modulation", "0.45"}, 1.0},
   };
   for (const Case& cs : cases) {
-    std::string label;
-    for (const std::string& o : cs.options) label += o + " ";
-    SCOPED_TRACE(label);
+    SCOPED_TRACE(joined(cs.options));
     ScratchDir dir;
     Generated g = generate(dir, cs.options);
     ASSERT_EQ(g.run.status, 0) << g.run.err;
@@ -99,7 +106,9 @@ TEST(SineRendering, PatchModulationMatchesDeviceTransferWellBelowNyquist) {
       double want = p.modulation *
                     std::exp(-2 * kPi * kPi * sigma * sigma * p.frequency * p.frequency) *
                     std::sin(a) / a;
-      EXPECT_NEAR(fitted_modulation(img, fr, p, cs.gamma), want, 0.01);
+      const double gamma = cs.gamma;
+      EXPECT_NEAR(fitted_modulation(img, fr, p, [gamma](double v) { return std::pow(v, gamma); }),
+                  want, 0.01);
       ++measured;
     }
     EXPECT_GE(measured, 3);
@@ -145,6 +154,47 @@ TEST(SineRendering, SinePeaksStayBelowTheWhitePatch) {
         }
       }
     EXPECT_LT(sine_max, white_min);
+  }
+}
+
+TEST(SineRendering, SharpenedAndSrgbScansShowTheTruthsTransfer) {
+  // The sharpening's gain lifts the transfer above 1 at middle
+  // frequencies, along a skewed wave on unequal resolutions; the sRGB
+  // encoding is undone by its own decoding.
+  const auto linear = [](double v) { return v; };
+  const auto srgb = [](double v) {
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  struct Camera {
+    std::vector<std::string> options;
+    std::function<double(double)> reflectance;
+    double highest;  // least largest device transfer
+  };
+  for (const Camera& cs :
+       {Camera{{"--sharpen", "0.3", "--skew", "2", "--ppi", "600,500", "--bits", "16"}, linear, 1.0},
+        Camera{{"--sharpen", "0.8", "--ppi", "400", "--blur", "0.03", "--modulation", "0.4"},
+               linear,
+               1.5},
+        Camera{{"--tone", "srgb", "--bits", "16"}, srgb, 0.9}}) {
+    SCOPED_TRACE(joined(cs.options));
+    ScratchDir dir;
+    Generated g = generate(dir, cs.options);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const GrayImage img = read_tiff(g.image_path);
+    ASSERT_GT(img.width, 0);
+    const Frame fr = frame_of(g.truth);
+    const double nyquist = std::fmin(g.truth.number("ppi", 0), g.truth.number("ppi", 1)) / 50.8;
+    double highest = 0;
+    size_t k = 0;
+    for (const DataPatch& p : g.data.patches) {
+      if (p.type != 's') continue;
+      const double device = std::atof(g.truth.patches[k++][3].c_str());
+      if (p.frequency > 0.6 * nyquist) continue;
+      SCOPED_TRACE(p.name);
+      highest = std::fmax(highest, device);
+      EXPECT_NEAR(fitted_modulation(img, fr, p, cs.reflectance), p.modulation * device, 0.01);
+    }
+    EXPECT_GT(highest, cs.highest);
   }
 }
 

@@ -249,7 +249,9 @@ TEST(Options, BadValuesAreRefusedWithOneLine) {
   const std::vector<std::vector<std::string>> cases = {
       {"--ppi", "abc"},      {"--ppi", "0"},
       {"--rotate", "45"},    {"--bits", "12"},
-      {"--format", "jpeg"},  {"--compression", "jpeg"},
+      {"--format", "gif"},   {"--compression", "jpeg"},
+      {"--format", "jpeg", "--bits", "16"}, {"--quality", "0"},
+      {"--sharpen", "-1"},   {"--kind", "bar", "--sharpen", "0.3"},
       {"--tone", "cubic"},   {"--format", "raw", "--bits", "16"},
       {"--nonlinear"},       {"--direction", "V", "--rotate", "180"},
       {"--frobnicate", "1"}, {"--blur"},
@@ -268,7 +270,8 @@ TEST(Options, BadValuesAreRefusedWithOneLine) {
   EXPECT_EQ(help.status, 0);
   for (const char* opt : {"--ppi", "--skew", "--offset", "--rotate", "--direction", "--blur",
                           "--tone", "--noise", "--seed", "--bits", "--format", "--compression",
-                          "--min-is-white", "--invert", "--printer", "--kind", "--nonlinear"})
+                          "--min-is-white", "--invert", "--printer", "--kind", "--nonlinear",
+                          "--sharpen", "--quality"})
     EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
 }
 

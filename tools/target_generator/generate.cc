@@ -12,6 +12,7 @@
 #include "target_generator/data_file.h"
 #include "target_generator/layout.h"
 #include "target_generator/render.h"
+#include "target_generator/sharpen.h"
 #include "target_generator/surround.h"
 #include "target_generator/truth.h"
 
@@ -75,7 +76,30 @@ Scene make_scene(const GeneratorOptions& o) {
 }
 
 const char* extension(ImageFormat f) {
-  return f == ImageFormat::tiff ? ".tif" : f == ImageFormat::pgm ? ".pgm" : ".raw";
+  switch (f) {
+    case ImageFormat::tiff:
+      return ".tif";
+    case ImageFormat::pgm:
+      return ".pgm";
+    case ImageFormat::png:
+      return ".png";
+    case ImageFormat::jpeg:
+      return ".jpg";
+    case ImageFormat::raw:
+      break;
+  }
+  return ".raw";
+}
+
+// The sharpening's gain on each sine patch: its wave's cycles per pixel
+// along the upright scan's rows and columns through the placement.
+void sharpen_truths(const Scene& s, double k, std::vector<PatchTruth>& truths) {
+  double x0, y0, x_col, y_col, x_row, y_row;
+  scan_to_target(s.placement, 0, 0, x0, y0);
+  scan_to_target(s.placement, 1, 0, x_col, y_col);
+  scan_to_target(s.placement, 0, 1, x_row, y_row);
+  for (PatchTruth& t : truths)
+    t.device *= sharpening_gain(k, t.frequency * (x_col - x0), t.frequency * (x_row - x0));
 }
 
 // Orientation code of the measuring program for a scan turned clockwise.
@@ -133,6 +157,7 @@ std::string write_scan(const std::string& path, const GeneratorOptions& o, const
   io.ppi_x = quarter ? s.placement.ppi_v : s.placement.ppi_h;
   io.ppi_y = quarter ? s.placement.ppi_h : s.placement.ppi_v;
   io.raw_header = o.raw_header;
+  io.jpeg_quality = o.jpeg_quality;
   return write_image(path, stored, io);
 }
 
@@ -207,11 +232,13 @@ std::string generate_target(const GeneratorOptions& o, GeneratedFiles& files) {
   ReflectanceImage refl =
       render_target(s.design, s.placement, s.cols, s.rows, s.sigma, o.supersample);
   if (o.surround && o.printer_ppi <= 0) draw_surround(refl, s.design, s.placement, o.seed);
+  sharpen(refl, o.sharpen);
   // The grid-limited values come from the quantised, noise-free pixels read
   // back through the tone curve: what a whole-pixel search can see at best.
   std::vector<PatchTruth> truths =
       patch_truths(s.design, s.placement,
                    reflectance_seen(quantise(refl, s.tone, o.bits, 0.0, o.seed), s.tone), s.sigma);
+  if (o.sharpen > 0) sharpen_truths(s, o.sharpen, truths);
   ScanImage scan = quantise(refl, s.tone, o.bits, s.noise, o.seed);
   refl = ReflectanceImage();
   if (o.min_is_white != o.inverted) invert_values(scan);
@@ -240,5 +267,13 @@ std::string generate_target(const GeneratorOptions& o, GeneratedFiles& files) {
            corner[1].col, corner[1].row, corner[2].col, corner[2].row, direction.c_str());
   files.command = "printf '" + escape_for_printf(in) + "' | mtf " + files.image + " " + files.data +
                   " " + args + (s.design.bar_target ? " " + rotation_arg : std::string());
+  if (o.format == ImageFormat::png || o.format == ImageFormat::jpeg) {
+    // mtf reads no camera images; its companion measures them the same way.
+    snprintf(args, sizeof args, "%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", corner[0].col, corner[0].row,
+             corner[1].col, corner[1].row, corner[2].col, corner[2].row);
+    files.command = "mtf-measure --data " + files.data + " --corners " + args + " --direction " +
+                    direction + (s.design.bar_target ? " --rotation " + rotation_arg : "") + " " +
+                    files.image;
+  }
   return write_truth(o, s, files, stored, truths, direction, rotation_arg, corner, outer, in);
 }

@@ -3,6 +3,8 @@
 // 8-bit samples only.
 #include "target_generator/image_writer.h"
 
+#include "target_generator/camera_writer.h"
+
 #include <tiffio.h>
 
 #include <algorithm>
@@ -85,6 +87,10 @@ std::string write_image(const std::string& path, const ScanImage& img,
     case ImageFormat::raw:
       if (img.bits != 8) return "raw images hold 8-bit samples only";
       return write_bytes(path, img, "", static_cast<size_t>(opt.raw_header));
+    case ImageFormat::png:
+      return write_png(path, img, opt.ppi_x, opt.ppi_y);
+    case ImageFormat::jpeg:
+      return write_jpeg(path, img, opt.ppi_x, opt.ppi_y, opt.jpeg_quality);
   }
   return "unknown image format";
 }

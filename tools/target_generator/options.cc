@@ -28,13 +28,19 @@ void print_usage(FILE* out) {
       "                           the scan by 90 degrees\n"
       "  --blur SIGMA             Gaussian PSF sigma in target mm (default 0.025)\n"
       "  --supersample N          samples per pixel side at patch edges (default 8)\n"
-      "  --tone linear|gamma[:G]|s[:K]\n"
+      "  --tone linear|gamma[:G]|s[:K]|srgb\n"
       "                           gray from reflectance: linear (default), R^(1/G)\n"
-      "                           (G default 2.2), or logistic in density (K default 3)\n"
+      "                           (G default 2.2), logistic in density (K default 3),\n"
+      "                           or the sRGB encoding of cameras\n"
+      "  --sharpen K              camera sharpening x + K (4 x - the four neighbours)\n"
+      "                           of the reflectance, transfer above 1 (default 0)\n"
       "  --noise SD               Gaussian noise, fraction of full scale (default 0)\n"
       "  --seed N                 noise seed (default 1)\n"
       "  --bits 8|16              bits per sample (default 8)\n"
-      "  --format tiff|pgm|raw    image format (default tiff); raw is 8-bit only\n"
+      "  --format tiff|pgm|raw|png|jpeg\n"
+      "                           image format (default tiff); raw and JPEG are\n"
+      "                           8-bit only\n"
+      "  --quality Q              JPEG quality 1 to 100 (default 95)\n"
       "  --compression none|lzw|deflate|packbits   TIFF compression (default none)\n"
       "  --min-is-white           TIFF photometric interpretation min-is-white\n"
       "  --invert                 store inverted values (measure with option f)\n"
@@ -143,7 +149,13 @@ std::string parse_options(int argc, char** argv, GeneratorOptions& o) {
       if (!to_int(v, n) || n < 1 || n > 64) return bad + " (1 to 64)";
       o.supersample = static_cast<int>(n);
     } else if (name == "--tone") {
-      if (!o.tone.parse(value)) return bad + " (linear, gamma[:G] or s[:K])";
+      if (!o.tone.parse(value)) return bad + " (linear, gamma[:G], s[:K] or srgb)";
+    } else if (name == "--sharpen") {
+      if (!to_double(v, d) || d < 0 || d > 2) return bad + " (0 to 2)";
+      o.sharpen = d;
+    } else if (name == "--quality") {
+      if (!to_int(v, n) || n < 1 || n > 100) return bad + " (1 to 100)";
+      o.jpeg_quality = static_cast<int>(n);
     } else if (name == "--noise") {
       if (!to_double(v, d) || d < 0 || d > 1) return bad + " (0 to 1)";
       o.noise = d;
@@ -162,8 +174,12 @@ std::string parse_options(int argc, char** argv, GeneratorOptions& o) {
         o.format = ImageFormat::pgm;
       else if (value == "raw")
         o.format = ImageFormat::raw;
+      else if (value == "png")
+        o.format = ImageFormat::png;
+      else if (value == "jpeg")
+        o.format = ImageFormat::jpeg;
       else
-        return bad + " (tiff, pgm or raw)";
+        return bad + " (tiff, pgm, raw, png or jpeg)";
     } else if (name == "--compression") {
       if (value == "none")
         o.compression = TiffCompression::none;
@@ -189,6 +205,8 @@ std::string parse_options(int argc, char** argv, GeneratorOptions& o) {
     }
   }
   if (o.format == ImageFormat::raw && o.bits != 8) return "raw images are 8-bit only";
+  if (o.format == ImageFormat::jpeg && o.bits != 8) return "JPEG images are 8-bit only";
+  if (o.sharpen > 0 && o.bar_target) return "--sharpen writes sine targets only";
   if (o.bar_target && o.printer_ppi > 0) return "--printer writes sine targets only";
   if (o.nonlinear && !o.bar_target) return "--nonlinear applies to bar targets only";
   if (o.direction) {

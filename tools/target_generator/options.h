@@ -21,10 +21,12 @@ struct GeneratorOptions {
   int supersample = 8;
   ToneCurve tone;
   double noise = 0;  // standard deviation, fraction of full scale
+  double sharpen = 0;  // camera sharpening strength (sharpen.h)
   uint64_t seed = 1;
   int bits = 8;
   ImageFormat format = ImageFormat::tiff;
   TiffCompression compression = TiffCompression::none;
+  int jpeg_quality = 95;
   bool min_is_white = false;
   bool inverted = false;
   double modulation = 0.6;

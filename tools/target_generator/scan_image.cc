@@ -23,6 +23,8 @@ double ToneCurve::gray_fraction(double r) const {
       if (r <= 0) return 0.0;
       return logistic(-std::log10(r)) / top;
     }
+    case ToneKind::srgb:
+      return r <= 0.0031308 ? 12.92 * r : 1.055 * std::pow(r, 1 / 2.4) - 0.055;
   }
   return r;
 }
@@ -41,6 +43,8 @@ double ToneCurve::reflectance(double v) const {
       double d = 0.9 + std::log(1.0 / l - 1.0) / param;
       return std::pow(10.0, -d);
     }
+    case ToneKind::srgb:
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
   }
   return v;
 }
@@ -60,6 +64,8 @@ bool ToneCurve::parse(const std::string& text) {
   }
   if (name == "linear" && arg.empty()) {
     kind = ToneKind::linear;
+  } else if (name == "srgb" && arg.empty()) {
+    kind = ToneKind::srgb;
   } else if (name == "gamma") {
     kind = ToneKind::gamma;
     param = arg.empty() ? 2.2 : value;

@@ -8,7 +8,7 @@
 
 #include "target_generator/render.h"
 
-enum class ToneKind { linear, gamma, scurve };
+enum class ToneKind { linear, gamma, scurve, srgb };
 
 struct ToneCurve {
   ToneKind kind = ToneKind::linear;
@@ -18,7 +18,8 @@ struct ToneCurve {
   double gray_fraction(double r) const;
   // Reflectance of a gray given as a fraction of full scale (the inverse).
   double reflectance(double v) const;
-  // Parses "linear", "gamma", "gamma:G", "s", "s:K"; false for anything else.
+  // Parses "linear", "gamma", "gamma:G", "s", "s:K", "srgb"; false for
+  // anything else.
   bool parse(const std::string& text);
 };
 
