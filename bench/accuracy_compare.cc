@@ -6,13 +6,19 @@
 // estimates the device's own transfer), and the numbers of patches compared
 // and missing. Bar targets compare CTF values the same way.
 //
-// Given the device-MTF file that bench/device_fit wrote for the same run, it
-// adds, over the sine patches up to 90 % of Nyquist, the largest |device MTF
-// estimate - device truth|, the number of those patches whose error lies
-// within twice the stated standard error, and the number compared ("- 0 0"
-// for bar targets, which have no device estimate).
+// Given a device-MTF file for the same run (lines of frequency, device MTF
+// and standard error, as bench/device_fit writes them), it adds, over the
+// sine patches up to 90 % of Nyquist, the largest |device MTF estimate -
+// device truth|, the number of those patches whose error lies within twice
+// the stated standard error, the number compared, the RMS error and the
+// median ratio of standard error to error ("- 0 0 - -" for bar targets,
+// which have no device estimate). The truth file states the device value
+// to 6 decimals: an error within twice the standard error plus that
+// rounding counts as covered. With RATIO_FILE, each patch's ratio of
+// standard error to error is written there, one a line.
 //
-// Usage: accuracy_compare TRUTH_FILE REPORT_FILE [DEVICE_FILE]
+// Usage: accuracy_compare TRUTH_FILE REPORT_FILE [DEVICE_FILE [RATIO_FILE]]
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -82,16 +88,26 @@ bool read_device_file(const char* path, std::vector<DeviceEstimate>* out) {
   return true;
 }
 
+// Half a unit of the truth file's last decimal of the device value.
+const double kTruthRounding = 5e-7;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 // Prints the device columns; false when a sine patch up to the limit has no estimate.
 bool print_device_columns(const Truth& truth, const std::vector<DeviceEstimate>& estimates,
-                          bool bar_target) {
+                          bool bar_target, FILE* ratio_file) {
   if (bar_target) {
-    printf(" - 0 0");
+    printf(" - 0 0 - -");
     return true;
   }
   const double limit = 0.9 * truth.ppi / 25.4 / 2;  // cycles/mm
-  double worst = 0;
+  double worst = 0, squares = 0;
   int compared = 0, covered = 0;
+  std::vector<double> ratios;
   bool complete = true;
   for (const Truth::Patch& t : truth.patches) {
     if (t.frequency > limit) continue;
@@ -104,18 +120,26 @@ bool print_device_columns(const Truth& truth, const std::vector<DeviceEstimate>&
     }
     const double error = std::fabs(found->mtf - t.device);
     worst = std::fmax(worst, error);
-    if (error <= 2 * found->se) covered++;
+    squares += error * error;
+    if (error <= 2 * found->se + kTruthRounding) covered++;
+    ratios.push_back(found->se / std::fmax(error, kTruthRounding));
+    if (ratio_file) fprintf(ratio_file, "%.6g\n", ratios.back());
     compared++;
   }
-  printf(" %.4f %d %d", worst, covered, compared);
-  return complete && compared > 0;
+  if (compared == 0) {
+    printf(" 0 0 0 - -");
+    return false;
+  }
+  printf(" %.4f %d %d %.4f %.3g", worst, covered, compared, std::sqrt(squares / compared),
+         median(ratios));
+  return complete;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    fprintf(stderr, "usage: accuracy_compare TRUTH_FILE REPORT_FILE [DEVICE_FILE]\n");
+  if (argc < 3 || argc > 5) {
+    fprintf(stderr, "usage: accuracy_compare TRUTH_FILE REPORT_FILE [DEVICE_FILE [RATIO_FILE]]\n");
     return 2;
   }
   Truth truth;
@@ -148,13 +172,19 @@ int main(int argc, char** argv) {
   }
   printf("%.4f %.4f %.4f %d %d", peak_grid, peak_device, average, compared, missing);
   bool device_complete = true;
-  if (argc == 4) {
+  if (argc >= 4) {
     std::vector<DeviceEstimate> estimates;
     if (!read_device_file(argv[3], &estimates)) {
       fprintf(stderr, "accuracy_compare: %s: cannot be read\n", argv[3]);
       return 2;
     }
-    device_complete = print_device_columns(truth, estimates, truth.bar_target);
+    FILE* ratio_file = argc == 5 ? fopen(argv[4], "w") : nullptr;
+    if (argc == 5 && !ratio_file) {
+      fprintf(stderr, "accuracy_compare: %s: cannot be written\n", argv[4]);
+      return 2;
+    }
+    device_complete = print_device_columns(truth, estimates, truth.bar_target, ratio_file);
+    if (ratio_file) fclose(ratio_file);
   }
   printf("\n");
   return missing == 0 && compared > 0 && device_complete ? 0 : 1;

@@ -31,7 +31,7 @@ void write_device_fit(void*) {
     const TargetPatch& p = rs.g_test_pattern[i];
     if (p.kind != 0) continue;
     if (p.device_fit == DeviceFit::done)
-      fprintf(out, "%.4f %.6f %.6f\n", p.frequency, p.device_mtf, p.device_mtf_se);
+      fprintf(out, "%.4f %.9f %.9f\n", p.frequency, p.device_mtf, p.device_mtf_se);
     else
       fprintf(out, "%.4f - - %s\n", p.frequency, device_fit_reason(p.device_fit));
   }
