@@ -62,4 +62,7 @@ struct TargetPatch {
   DeviceFit device_fit;          // whether device_mtf holds a value, and why not; device MTF
   double device_mtf;             // least-squares sine amplitude / mean / modulation; device MTF
   double device_mtf_se;          // its standard error; device MTF
+  long area_pixels;              // sine and bar patches: measuring-area pixels inside the image; clipping
+  long dark_clipped;             // of them at gray 0; clipping
+  long light_clipped;            // of them at g_max_pixel_value; clipping
 };

@@ -25,6 +25,7 @@
 #include "image/image_loading.h"
 #include "image/stored_resolution.h"
 #include "sine/bar_target.h"
+#include "sine/clipping.h"
 #include "sine/sampling.h"
 #include "sine/sine_report.h"
 #include "target/corner_plausibility.h"
@@ -220,9 +221,13 @@ short run_stages(TIFF* tif, unsigned white, unsigned black, unsigned lowfreq) {
     test_for_image_polarity(white);
   }
   compute_sines();
-  // The device estimate is read only by a companion's hook; mtf's report
-  // never shows it, so a run of mtf does not pay for the fit.
-  if (after_stages_hook) compute_device_mtf();
+  // The device estimate and the clipped shares are read only by a
+  // companion's hook; mtf's report never shows them, so a run of mtf does
+  // not pay for them.
+  if (after_stages_hook) {
+    compute_device_mtf();
+    measure_clipping();
+  }
   return orientation;
 }
 

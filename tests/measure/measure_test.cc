@@ -14,23 +14,12 @@
 #include "e2e/harness.h"
 #include "support/camera_files.h"
 #include "support/mtf_arguments.h"
+#include "measure_support.h"
 #include "page_support.h"
 #include "report_parser.h"
 #include "tools/generated_target.h"
 
 namespace {
-
-// The arguments after the two file names in mtf's streamlined command.
-std::vector<std::string> corner_args(const GroundTruth& truth) {
-  const std::vector<std::string> all = mtf_arguments(truth);
-  return std::vector<std::string>(all.begin() + 2, all.end());
-}
-
-std::string corners_flag(const std::vector<std::string>& args) {
-  std::string s;
-  for (size_t i = 0; i < 6; i++) s += (i ? "," : "") + args[i];
-  return s;
-}
 
 // The report without its first line, the date.
 std::string without_date(const std::string& report) {
@@ -84,16 +73,6 @@ TEST(MeasureReport, IsMtfsReportForEveryOptionSet) {
     EXPECT_EQ(without_date(report), without_date(mtf.report));
     EXPECT_EQ(report.substr(0, report.find('\n')).size(), mtf.report.substr(0, mtf.report.find('\n')).size());
   }
-}
-
-// The value of `key` in a JSON text as written by mtf-measure, "" when absent.
-std::string json_value(const std::string& json, const std::string& key) {
-  const std::string quoted = "\"" + key + "\": ";
-  const size_t at = json.find(quoted);
-  if (at == std::string::npos) return "";
-  const size_t from = at + quoted.size();
-  if (json[from] == '"') return json.substr(from, json.find('"', from + 1) - from + 1);
-  return json.substr(from, json.find_first_of(",}\n", from) - from);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

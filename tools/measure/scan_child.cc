@@ -170,12 +170,16 @@ void record_results(void* context) {
     j.device_mtf = p.device_mtf;
     j.device_mtf_se = p.device_mtf_se;
     if (const char* why = device_fit_reason(p.device_fit)) j.device_note = why;
+    j.area_pixels = p.area_pixels;
+    j.dark_clipped = p.dark_clipped;
+    j.light_clipped = p.light_clipped;
     r.patches.push_back(j);
   }
   // The working frame of a vertical run is a quarter turn from the file.
   r.ppi_horz = vertical ? rs.g_ppi_vert : rs.g_ppi_horz;
   r.ppi_vert = vertical ? rs.g_ppi_horz : rs.g_ppi_vert;
   r.scale = rs.g_obj_img_scale;
+  r.top_gray = rs.g_max_pixel_value;
   if (rs.g_debug) r.diagnostic_image = rs.g_debug_file_name;
   if (run.picture) write_picture();
   if (!append_scan_record(kChildRecord, r, true, true))

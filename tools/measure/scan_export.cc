@@ -21,6 +21,7 @@
 #include "report_limits.h"
 #include "report_plot.h"
 #include "report_verdict.h"
+#include "sine/clipping.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ Fields patch_fields(const PatchResult& p, const PatchJudgement& j, const KeyFigu
           {"std_dev", measured && p.has_average ? number(p.std_dev) : Value()},
           {"aliased", flag(p.aliased)},
           {"beyond_nyquist", flag(p.beyond_nyquist)},
+          {"clipped_fraction", p.clipped_fraction >= 0 ? number(p.clipped_fraction) : Value()},
+          {"clipped", p.clipped_fraction >= 0 ? flag(is_clipped(p.clipped_fraction)) : Value()},
           {"lower_limit", judged ? number(j.low) : Value()},
           {"upper_limit", judged ? number(j.high) : Value()},
           {"pass", judged ? flag(j.pass) : Value()},

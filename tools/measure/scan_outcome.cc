@@ -9,6 +9,7 @@
 
 #include "report_parser.h"
 #include "report_verdict.h"
+#include "sine/clipping.h"
 
 namespace {
 
@@ -109,6 +110,13 @@ ScanOutcome collect_scan(const ScanJob& job, int wait_status) {
     out.report.patches[i].device = out.record.patches[i].device_mtf;
     out.report.patches[i].device_se = out.record.patches[i].device_mtf_se;
     out.report.patches[i].device_note = out.record.patches[i].device_note;
+    const PatchJudgement& j = out.record.patches[i];
+    out.report.patches[i].clipped_fraction =
+        clipped_fraction(j.area_pixels, j.dark_clipped, j.light_clipped);
+    const std::string clipped = clipping_problem(out.report.patches[i].target_frequency,
+                                                 j.area_pixels, j.dark_clipped, j.light_clipped,
+                                                 out.record.top_gray);
+    if (!clipped.empty()) out.report.problems.push_back(clipped);
   }
   out.measured = true;
   return out;

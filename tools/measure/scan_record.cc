@@ -19,10 +19,11 @@ bool append_scan_record(const std::string& path, const ScanRecord& r, bool with_
   if (with_results) {
     fputs("finished 1\n", f);
     for (const PatchJudgement& p : r.patches)
-      fprintf(f, "patch %d %.17g %.17g %d %d %.17g %.17g %s\n", p.judged ? 1 : 0, p.low, p.high,
-              p.pass ? 1 : 0, p.device ? 1 : 0, p.device_mtf, p.device_mtf_se,
-              p.device_note.c_str());
-    fprintf(f, "resolution %.17g %.17g %.17g\n", r.ppi_horz, r.ppi_vert, r.scale);
+      fprintf(f, "patch %d %.17g %.17g %d %d %.17g %.17g %ld %ld %ld %s\n", p.judged ? 1 : 0, p.low,
+              p.high, p.pass ? 1 : 0, p.device ? 1 : 0, p.device_mtf, p.device_mtf_se,
+              p.area_pixels, p.dark_clipped, p.light_clipped, p.device_note.c_str());
+    fprintf(f, "resolution %.17g %.17g %.17g\ntop_gray %d\n", r.ppi_horz, r.ppi_vert, r.scale,
+            r.top_gray);
     if (!r.diagnostic_image.empty()) fprintf(f, "diagnostic %s\n", r.diagnostic_image.c_str());
   }
   return fclose(f) == 0;
@@ -53,7 +54,8 @@ ScanRecord read_scan_record(const std::string& path) {
     } else if (key == "patch") {
       PatchJudgement p;
       int judged = 0, pass = 0, device = 0;
-      v >> judged >> p.low >> p.high >> pass >> device >> p.device_mtf >> p.device_mtf_se;
+      v >> judged >> p.low >> p.high >> pass >> device >> p.device_mtf >> p.device_mtf_se >>
+          p.area_pixels >> p.dark_clipped >> p.light_clipped;
       p.judged = judged != 0;
       p.pass = pass != 0;
       p.device = device != 0;
@@ -61,6 +63,8 @@ ScanRecord read_scan_record(const std::string& path) {
       r.patches.push_back(p);
     } else if (key == "resolution") {
       v >> r.ppi_horz >> r.ppi_vert >> r.scale;
+    } else if (key == "top_gray") {
+      v >> r.top_gray;
     } else if (key == "diagnostic") {
       r.diagnostic_image = rest;
     }

@@ -15,6 +15,9 @@ struct PatchJudgement {
   bool device = false;  // the device MTF fit served this patch
   double device_mtf = 0, device_mtf_se = 0;  // its estimate and standard error, when it did
   std::string device_note;  // why it did not, when it did not
+  // The measuring area's pixels inside the image, and those of them at gray
+  // 0 and at the top gray.
+  long area_pixels = 0, dark_clipped = 0, light_clipped = 0;
 };
 
 struct ScanRecord {
@@ -30,6 +33,7 @@ struct ScanRecord {
   // inch along the scanned file's columns (HORZ) and rows (VERT), and the
   // target-to-image scale unrounded (1 unless a camera run).
   double ppi_horz = 0, ppi_vert = 0, scale = 0;
+  int top_gray = 0;  // the highest gray the scan's file can hold
   std::string diagnostic_image;  // file written with option d, in the scan's folder; ""
 };
 

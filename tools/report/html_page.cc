@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device_mtf/device_mtf.h"
+#include "sine/clipping.h"
 #include "report_limits.h"
 #include "report_plot.h"
 #include "report_verdict.h"
@@ -152,6 +153,15 @@ std::string device_cell(const PatchResult& p) {
   return fmt("%.4f", p.device) + "<br/><small>&#177;&#160;" + fmt("%.4f", p.device_se) + "</small>";
 }
 
+// The share of the patch's measuring area at the ends of the gray range,
+// marked where it makes the peak read low.
+std::string clipped_cell(const PatchResult& p) {
+  if (p.clipped_fraction < 0) return "<td></td>";
+  const bool clipped = is_clipped(p.clipped_fraction);
+  return std::string(clipped ? "<td class=\"fail\">" : "<td>") + fmt("%.1f", 100 * p.clipped_fraction) +
+         " %" + (clipped ? " clipped" : "") + "</td>";
+}
+
 void patch_table(const Report& r, std::ostream& out) {
   const std::string q = r.bar_target ? "CTF" : "MTF";
   const ReportLimits limits = limits_for_report(r);
@@ -160,19 +170,20 @@ void patch_table(const Report& r, std::ostream& out) {
   const KeyFigures k = key_figures(r);
   const bool pixels = k.cycles_per_pixel > 0, heights = k.line_widths_per_height > 0;
   bool device = false;  // mtf-measure's own estimate, which a saved report does not hold
-  for (const PatchResult& p : r.patches) device |= p.has_device;
+  bool clipping = false;  // mtf-measure's count of the area's pixels at the ends of the gray range
+  for (const PatchResult& p : r.patches) device |= p.has_device, clipping |= p.clipped_fraction >= 0;
   out << "<section><h2>Per frequency</h2>\n<table class=\"patches\">\n<tr><th>Target<br/>cy/mm</th><th>"
       << xml_escape(r.frequency_label) << "<br/>cy/mm</th>" << (pixels ? "<th>cy/px</th>" : "")
       << (heights ? "<th>LW/PH</th>" : "") << "<th>Target<br/>modulation</th><th>Peak<br/>" << q
       << "</th><th>Average<br/>" << q << "</th><th>Std dev</th><th>Lower<br/>limit</th><th>Upper<br/>limit</th>"
-      << "<th>Result</th><th>Aliasing</th>"
+      << "<th>Result</th><th>Aliasing</th>" << (clipping ? "<th>Clipped<br/>pixels</th>" : "")
       << (device ? "<th>Device MTF<br/>(sine fit, not certified)</th>" : "") << "</tr>\n";
   for (const PatchResult& p : r.patches) {
     out << "<tr><td>" << f3(p.target_frequency) << "</td>";
     if (p.beyond_nyquist) {
       out << "<td class=\"text\" colspan=\"" << 9 + pixels + heights
           << "\">sampled beyond the Nyquist frequency: not measured</td>"
-          << (device ? "<td>" + device_cell(p) + "</td>" : "") << "</tr>\n";
+          << (clipping ? clipped_cell(p) : "") << (device ? "<td>" + device_cell(p) + "</td>" : "") << "</tr>\n";
       continue;
     }
     double low = 0, high = 0;
@@ -193,7 +204,7 @@ void patch_table(const Report& r, std::ostream& out) {
       out << "<td class=\"pass\">pass</td>";
     else
       out << "<td class=\"text\">" << (judged ? "no limit here" : "") << "</td>";
-    out << "<td>" << (p.aliased ? "* aliased" : "") << "</td>"
+    out << "<td>" << (p.aliased ? "* aliased" : "") << "</td>" << (clipping ? clipped_cell(p) : "")
         << (device ? "<td>" + device_cell(p) + "</td>" : "") << "</tr>\n";
   }
   out << "</table>\n";

@@ -24,6 +24,10 @@ struct PatchResult {
   double device = 0;
   double device_se = -1;    // its standard error; negative when not given
   std::string device_note;  // why the fit gave none, when it did not
+  // Share of the measuring area's pixels at the lowest or highest gray the
+  // file can hold, 0 to 1, which the report does not hold either: set by
+  // mtf-measure, negative when unknown.
+  double clipped_fraction = -1;
   int line = 0;                 // line of the report file it came from
 };
 
