@@ -3,9 +3,16 @@
 // not belong to the scan refused or named.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "measure_support.h"
 #include "support/test_images.h"
@@ -18,6 +25,35 @@ namespace {
 std::string patch_json(const std::string& json, const std::string& frequency) {
   const size_t at = json.find("{\"frequency_cy_mm\": " + frequency + ",");
   return at == std::string::npos ? "" : json.substr(at, json.find('}', at) - at + 1);
+}
+
+// The data file's text with each sine patch's modulation and frequency
+// replaced by what `restate` makes of them (its arguments: the modulation,
+// the frequency, and the patch's place among the sine patches).
+std::string restated_sines(const std::string& data,
+                           const std::function<std::pair<std::string, std::string>(
+                               const std::string&, const std::string&, int)>& restate) {
+  std::vector<std::string> lines;
+  std::istringstream in(data);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<size_t> values;  // the data lines, past comments and blank lines
+  for (size_t i = 0; i < lines.size(); i++)
+    if (!lines[i].empty() && lines[i][0] != '#') values.push_back(i);
+  int sines = 0;
+  for (size_t v = 4; v + 6 < values.size();) {
+    const char type = (char)tolower(lines[values[v + 1]][0]);
+    if (type != 's') {
+      v += 7;
+      continue;
+    }
+    std::string& mod = lines[values[v + 6]];
+    std::string& freq = lines[values[v + 7]];
+    std::tie(mod, freq) = restate(mod, freq, sines++);
+    v += 8;
+  }
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
 }
 
 // The generated scan with every pixel of one sine patch that lies in the
@@ -89,6 +125,56 @@ TEST(MeasureClipping, PatchDrivenIntoBlackIsMarked) {
   const std::string csv = dir.read("mtf-results/t.csv");
   EXPECT_NE(csv.find(",clipped_fraction,clipped,"), std::string::npos) << csv;
   EXPECT_EQ(dir.read("mtf-results/t.report.txt").find("clipped"), std::string::npos);
+}
+
+// A modulation typed wrong in the data file lifts every peak with no other
+// sign: the page and the JSON name the data file's modulation.
+TEST(MeasureStatedModulation, ImplausibleModulationIsNamed) {
+  struct Case {
+    const char* modulation;
+    int status;
+    std::string want;  // the problem line's opening, or in the error (status 2); "" for none
+  };
+  ScratchDir dir;
+  const Generated g = generate(dir, {"--ppi", "720", "--modulation", "0.5", "--blur", "0.03"});
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  const std::string right = dir.read("t.txt");
+  const std::vector<std::string> args = corner_args(g.truth);
+  int sines = 0;
+  double lowest = 1e9;
+  for (const DataPatch& p : g.data.patches)
+    if (tolower(p.type) == 's') sines++, lowest = std::fmin(lowest, p.frequency);
+  ASSERT_EQ(lowest, 1);
+  const std::string all_low = "the data file's modulation 1e-09 at 1 cy/mm (and at " +
+                              std::to_string(sines - 1) + " more patches) is implausible: below 0.05";
+  for (const Case& c : {Case{"0.5", 0, ""},
+                        Case{"0.25", 0,
+                             "the data file's modulation 0.25 at 1 cy/mm is implausible: it gives "
+                             "the lowest frequency a peak MTF of 1.9"},
+                        Case{"0.000000001", 2, all_low}}) {
+    SCOPED_TRACE(c.modulation);
+    dir.write("t.txt", restated_sines(right, [&](const std::string&, const std::string& f, int) {
+                return std::make_pair(std::string(c.modulation), f);
+              }));
+    const RunResult run =
+        run_program_in(dir.path(), MTF_MEASURE_BINARY,
+                       {"--corners", corners_flag(args), "--direction", args[6], "t.tif"}, "");
+    ASSERT_EQ(run.status, c.status) << run.err;
+    const std::string json = dir.read("mtf-results/t.json");
+    // Peaks of hundreds of millions are refused as a report: the refusal
+    // names the data file's modulation.
+    if (c.status == 2) {
+      EXPECT_NE(json_value(json, "error").find(c.want), std::string::npos) << json;
+      continue;
+    }
+    const size_t at = json.find("the data file's modulation");
+    if (c.want.empty()) {
+      EXPECT_EQ(at, std::string::npos) << json;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << json;
+    EXPECT_EQ(json.compare(at, c.want.size(), c.want), 0) << json.substr(at, 200);
+  }
 }
 
 }  // namespace

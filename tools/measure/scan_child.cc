@@ -27,6 +27,7 @@
 #include "locate/locate.h"
 #include "scan_record.h"
 #include "sine/sine_report.h"
+#include "sine/stated_modulation.h"
 #include "target/corner_plausibility.h"
 #include "target/geometry.h"
 
@@ -160,9 +161,11 @@ void record_results(void* context) {
   for (int i = 0; i < 6; i++) r.corners[i] = used[i];
   r.finished = true;
   const bool judged_run = rs.g_compare != 0 && spec_limits_apply();
+  std::vector<StatedSine> stated;
   for (unsigned i = 0; i < rs.g_number_of_patches; i++) {
     const TargetPatch& p = rs.g_test_pattern[i];
     if (p.kind != 0) continue;
+    stated.push_back({p.frequency, p.modulation, p.peak_mtf, p.peak_modulation != 999.0});  // 999: beyond Nyquist
     PatchJudgement j;
     j.judged = judged_run && patch_spec_limits(p, &j.low, &j.high);
     j.pass = j.judged && !peak_outside_spec(p.peak_mtf, j.low, j.high);
@@ -175,6 +178,7 @@ void record_results(void* context) {
     j.light_clipped = p.light_clipped;
     r.patches.push_back(j);
   }
+  if (!rs.g_bartarget) r.problems = modulation_problems(stated);
   // The working frame of a vertical run is a quarter turn from the file.
   r.ppi_horz = vertical ? rs.g_ppi_vert : rs.g_ppi_horz;
   r.ppi_vert = vertical ? rs.g_ppi_horz : rs.g_ppi_vert;

@@ -91,6 +91,9 @@ ScanOutcome collect_scan(const ScanJob& job, int wait_status) {
   if (parsed.reports.size() != 1 || !parsed.errors.empty()) {
     out.error = "the report could not be read back" +
                 (parsed.errors.empty() ? std::string() : ": " + parsed.errors[0].message);
+    // A modulation typed near zero gives peaks past what the parser takes:
+    // the likely cause goes with the refusal.
+    for (const std::string& line : out.record.problems) out.error += "; " + line;
     return out;
   }
   out.report = parsed.reports[0];
@@ -118,6 +121,7 @@ ScanOutcome collect_scan(const ScanJob& job, int wait_status) {
                                                  out.record.top_gray);
     if (!clipped.empty()) out.report.problems.push_back(clipped);
   }
+  for (const std::string& line : out.record.problems) out.report.problems.push_back(line);
   out.measured = true;
   return out;
 }

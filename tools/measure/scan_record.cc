@@ -25,6 +25,7 @@ bool append_scan_record(const std::string& path, const ScanRecord& r, bool with_
     fprintf(f, "resolution %.17g %.17g %.17g\ntop_gray %d\n", r.ppi_horz, r.ppi_vert, r.scale,
             r.top_gray);
     if (!r.diagnostic_image.empty()) fprintf(f, "diagnostic %s\n", r.diagnostic_image.c_str());
+    for (const std::string& line : r.problems) fprintf(f, "problem %s\n", line.c_str());
   }
   return fclose(f) == 0;
 }
@@ -67,6 +68,8 @@ ScanRecord read_scan_record(const std::string& path) {
       v >> r.top_gray;
     } else if (key == "diagnostic") {
       r.diagnostic_image = rest;
+    } else if (key == "problem") {
+      r.problems.push_back(rest);
     }
   }
   return r;

@@ -35,6 +35,7 @@ struct ScanRecord {
   double ppi_horz = 0, ppi_vert = 0, scale = 0;
   int top_gray = 0;  // the highest gray the scan's file can hold
   std::string diagnostic_image;  // file written with option d, in the scan's folder; ""
+  std::vector<std::string> problems;  // lines the report does not hold, for the page and the JSON
 };
 
 // Appends the record to `path` (several writers add their keys in turn);
