@@ -203,6 +203,151 @@ TEST(TargetData, BarTargetsAndTheirGroundTruth) {
   }
 }
 
+// No two patches of the data file overlap, and every one lies inside the
+// target rectangle.
+void expect_apart_and_inside(const DataFile& d) {
+  for (size_t i = 0; i < d.patches.size(); ++i) {
+    const DataPatch& a = d.patches[i];
+    EXPECT_GE(a.x, 0);
+    EXPECT_GE(a.y, 0);
+    EXPECT_LE(a.x + a.w, d.width + 1e-4) << a.name;
+    EXPECT_LE(a.y + a.h, d.height + 1e-4) << a.name;
+    for (size_t j = i + 1; j < d.patches.size(); ++j) {
+      const DataPatch& b = d.patches[j];
+      EXPECT_TRUE(a.x + a.w <= b.x + 1e-4 || b.x + b.w <= a.x + 1e-4 || a.y + a.h <= b.y + 1e-4 ||
+                  b.y + b.h <= a.y + 1e-4)
+          << a.name << " overlaps " << b.name;
+    }
+  }
+}
+
+// Bars of a pattern as its width and frequency give them.
+int bars_of(const DataPatch& p) { return (int)std::lround(p.w * p.frequency + 0.5); }
+
+// The layout options as the data file shows them, and the frame line in
+// the image alone: dark on the target edge, paper in the margin inside it.
+TEST(TargetData, BarLayoutChoicesShapeTheDataFileAndTheImage) {
+  struct Case {
+    std::vector<std::string> opts;
+    size_t rows;    // distinct pattern tops; 0 = any
+    int bars;       // every pattern's bars; 0 = the default
+    double margin;  // mm between the patterns and the target edge
+    bool unequal;   // heights 10, 7, 5 in turn
+  };
+  // 600 ppi: frequencies 1 to 10 cycles/mm, ten patterns.
+  for (const Case& c : {Case{{"--bar-rows", "one"}, 1, 0, 0, false},
+                        Case{{"--bar-rows", "grid", "--bars", "3"}, 3, 3, 0, false},
+                        Case{{"--bars", "12", "--unequal-heights"}, 2, 12, 0, true},
+                        Case{{"--inner-margin", "3", "--frame", "0.5"}, 2, 0, 3, false},
+                        Case{{"--bar-rows", "grid", "--inner-margin", "2.5", "--frame", "1",
+                              "--bars", "7", "--unequal-heights"},
+                             3,
+                             7,
+                             2.5,
+                             true}}) {
+    std::string name;
+    for (const auto& o : c.opts) name += o + " ";
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    std::vector<std::string> opts = {"--kind", "bar", "--ppi", "600", "--supersample", "2"};
+    opts.insert(opts.end(), c.opts.begin(), c.opts.end());
+    const Generated g = generate(dir, opts);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const DataFile& d = g.data;
+    ASSERT_EQ(d.patches.size(), 10u);
+    expect_apart_and_inside(d);
+    std::set<double> tops;
+    double left = 1e9, top = 1e9, right = 0, bottom = 0;
+    for (size_t i = 0; i < d.patches.size(); ++i) {
+      const DataPatch& p = d.patches[i];
+      tops.insert(p.y);
+      left = std::min(left, p.x), top = std::min(top, p.y);
+      right = std::max(right, p.x + p.w), bottom = std::max(bottom, p.y + p.h);
+      EXPECT_EQ(bars_of(p), c.bars ? c.bars : std::max(5, (int)std::lround(5 * p.frequency)));
+      const double unequal[3] = {10, 7, 5};
+      EXPECT_NEAR(p.h, c.unequal ? unequal[i % 3] : 10.0, 1e-9) << p.name;
+    }
+    EXPECT_EQ(tops.size(), c.rows);
+    EXPECT_NEAR(left, c.margin, 1e-9);
+    EXPECT_NEAR(top, c.margin, 1e-9);
+    EXPECT_NEAR(d.width - right, c.margin, 1e-4);
+    EXPECT_NEAR(d.height - bottom, c.margin, 1e-4);
+    if (c.rows == 3) {  // a grid: the patterns of a column start alike
+      std::set<double> starts;
+      for (const DataPatch& p : d.patches) starts.insert(p.x);
+      EXPECT_EQ(starts.size(), 4u);
+    }
+    const GrayImage img = read_tiff(g.image_path);
+    ASSERT_GT(img.width, 0);
+    const auto frame_opt = std::find(c.opts.begin(), c.opts.end(), "--frame");
+    const bool framed = frame_opt != c.opts.end();
+    const double frame = framed ? std::stod(*(frame_opt + 1)) : 0;
+    const double ul_col = g.truth.number("outer_ul", 0), ul_row = g.truth.number("outer_ul", 1);
+    const double px = 600 / 25.4, mid_row = ul_row + d.height / 2 * px;
+    const double paper = img.at((int)std::lround(ul_col - 2 * px), (int)std::lround(mid_row));
+    const double on_edge =
+        img.at((int)std::lround(ul_col + frame / 2 * px), (int)std::lround(mid_row));
+    const double in_margin =
+        img.at((int)std::lround(ul_col + (frame + c.margin) / 2 * px), (int)std::lround(mid_row));
+    if (framed) {
+      EXPECT_LT(on_edge, 0.3 * paper);
+    }
+    if (c.margin > 0) {
+      EXPECT_GT(in_margin, 0.9 * paper);
+    }
+  }
+}
+
+// A layout seed draws the same valid layout every time; the seeds give
+// layouts that differ, of every choice the options offer.
+TEST(TargetData, RandomLayoutsAreValidAndRepeatable) {
+  std::set<std::string> sine_files, bar_files;
+  std::set<size_t> bar_rows;
+  std::set<int> bar_counts;
+  bool framed = false, columns = false, bands = false;
+  for (int seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    const bool bar = seed > 20;
+    ScratchDir dir, again;
+    std::vector<std::string> opts = {"--layout-seed", std::to_string(seed), "--ppi",
+                                     "600",           "--supersample",      "1"};
+    if (bar) opts.insert(opts.end(), {"--kind", "bar"});
+    const Generated g = generate(dir, opts);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    ASSERT_EQ(generate(again, opts).run.status, 0);
+    EXPECT_EQ(dir.read("t.txt"), again.read("t.txt"));
+    EXPECT_EQ(dir.read("t.tif"), again.read("t.tif"));
+    (bar ? bar_files : sine_files).insert(dir.read("t.txt"));
+    expect_apart_and_inside(g.data);
+    if (!bar) {
+      expect_sine_target_checks(g.data);
+      for (const DataPatch& p : g.data.patches)
+        if (p.type == 'd') (p.w < p.h ? columns : bands) = true;
+      continue;
+    }
+    std::set<double> tops;
+    for (const DataPatch& p : g.data.patches) {
+      tops.insert(p.y);
+      bar_counts.insert(bars_of(p));
+      EXPECT_GE(bars_of(p), 3);
+      EXPECT_LE(bars_of(p), 12);
+    }
+    bar_rows.insert(tops.size());
+    const GrayImage img = read_tiff(g.image_path);
+    ASSERT_GT(img.width, 0);
+    // A frame shows as a dark pixel on the middle of the target's left edge.
+    const double ul_col = g.truth.number("outer_ul", 0), ul_row = g.truth.number("outer_ul", 1);
+    const int mid_row = (int)std::lround(ul_row + g.data.height / 2 * 600 / 25.4);
+    framed = framed || img.at((int)std::lround(ul_col + 1), mid_row) < 0.5 * img.at(2, 2);
+  }
+  EXPECT_EQ(sine_files.size(), 20u);
+  EXPECT_EQ(bar_files.size(), 20u);
+  EXPECT_TRUE(columns && bands);
+  EXPECT_TRUE(framed);
+  EXPECT_GE(bar_rows.size(), 3u);
+  EXPECT_GE(bar_counts.size(), 6u);
+}
+
 TEST(GroundTruth, SinePatchesAndTheMeasuringCommand) {
   ScratchDir dir;
   Generated g = generate(dir, {"--skew", "0.5", "--invert"});
@@ -255,6 +400,10 @@ TEST(Options, BadValuesAreRefusedWithOneLine) {
       {"--tone", "cubic"},   {"--format", "raw", "--bits", "16"},
       {"--nonlinear"},       {"--direction", "V", "--rotate", "180"},
       {"--frobnicate", "1"}, {"--blur"},
+      {"--kind", "bar", "--bars", "2"}, {"--kind", "bar", "--bars", "13"},
+      {"--kind", "bar", "--frame", "0.5"}, {"--kind", "bar", "--inner-margin", "1", "--frame", "0.5"},
+      {"--kind", "bar", "--bar-rows", "three"}, {"--inner-margin", "2"},
+      {"--kind", "bar", "--layout-seed", "3", "--bars", "4"}, {"--layout-seed", "0"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0]);
@@ -271,7 +420,8 @@ TEST(Options, BadValuesAreRefusedWithOneLine) {
   for (const char* opt : {"--ppi", "--skew", "--offset", "--rotate", "--direction", "--blur",
                           "--tone", "--noise", "--seed", "--bits", "--format", "--compression",
                           "--min-is-white", "--invert", "--printer", "--kind", "--nonlinear",
-                          "--sharpen", "--quality"})
+                          "--sharpen", "--quality", "--paper", "--bar-rows", "--inner-margin",
+                          "--frame", "--bars", "--unequal-heights", "--layout-seed"})
     EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
 }
 

@@ -45,7 +45,12 @@ Scene make_scene(const GeneratorOptions& o) {
   s.noise = printer ? 0.0 : o.noise;
   s.tone = o.tone;
   std::vector<double> f = frequencies_up_to(p.ppi_h / 50.8);
-  s.design = o.bar_target ? make_bar_target(f) : make_sine_target(f, o.modulation);
+  if (o.bar_target)
+    s.design = make_bar_target(f, o.layout_seed ? random_bar_layout(o.layout_seed) : o.bar_layout);
+  else
+    s.design = make_sine_target(
+        f, o.modulation,
+        o.layout_seed ? random_sine_layout(o.layout_seed, f.size()) : SineLayout());
   const TargetDesign& t = s.design;
   // Extent of the turned target relative to its upper-left corner.
   double cmin = 0, cmax = 0, rmin = 0, rmax = 0;
@@ -58,7 +63,9 @@ Scene make_scene(const GeneratorOptions& o) {
       rmin = std::min(rmin, r);
       rmax = std::max(rmax, r);
     }
-  const double margin = o.surround ? kSurroundMarginInch : 0.2;
+  const double margin = o.paper_mm >= 0 ? o.paper_mm / 25.4
+                        : o.surround    ? kSurroundMarginInch
+                                        : 0.2;
   const double mh = printer ? 0.0 : std::round(margin * p.ppi_h),
                mv = printer ? 0.0 : std::round(margin * p.ppi_v);
   // The turned target's bounding box starts on a pixel boundary (pixel c

@@ -47,6 +47,21 @@ void print_usage(FILE* out) {
       "  --surround               what real scans hold around a target: lid band\n"
       "                           along the right and bottom edges, a label, a\n"
       "                           ruler, dust, 4 % fall-off (margin 0.6 inch)\n"
+      "  --paper MM               paper between the target and the image edge\n"
+      "                           (default 0.2 inch, 0.6 inch with --surround)\n"
+      "  --bar-rows one|two|grid  bar patterns in one row, two rows (default) or a\n"
+      "                           grid of lined-up columns\n"
+      "  --inner-margin MM        bar target: paper between the patterns and the\n"
+      "                           target edge (default 0)\n"
+      "  --frame MM               bar target: a dark line of this width on the\n"
+      "                           target edge, inside an inner margin 1 mm wider\n"
+      "  --bars N                 bar target: N bars (3 to 12) in every pattern\n"
+      "                           (default 5 per cycle/mm, at least 5)\n"
+      "  --unequal-heights        bar target: patterns 10, 7 and 5 mm tall in turn\n"
+      "  --layout-seed N          a random layout drawn from N (1 or more): sine\n"
+      "                           targets of other sizes and arrangements of the\n"
+      "                           density and sine patches, bar targets of any of\n"
+      "                           the choices above and patterns below 1 cycle/mm\n"
       "  --modulation M           sine target modulation (default 0.6)\n"
       "  --nonlinear              bar target: append the tone curve as the data\n"
       "                           file's input/output table\n"
@@ -102,6 +117,11 @@ std::string parse_options(int argc, char** argv, GeneratorOptions& o) {
     }
     if (name == "--surround") {
       o.surround = true;
+      continue;
+    }
+    if (name == "--unequal-heights") {
+      o.bar_layout.heights = {10, 7, 5};
+      o.layout_chosen = true;
       continue;
     }
     if (i + 1 >= argc) return "option " + name + " needs a value (see --help)";
@@ -197,6 +217,34 @@ std::string parse_options(int argc, char** argv, GeneratorOptions& o) {
     } else if (name == "--raw-header") {
       if (!to_int(v, n) || n < 0 || n > 1000000) return bad + " (0 to 1000000)";
       o.raw_header = static_cast<int>(n);
+    } else if (name == "--paper") {
+      if (!to_double(v, d) || d < 0 || d > 100) return bad + " (0 to 100 mm)";
+      o.paper_mm = d;
+    } else if (name == "--bar-rows") {
+      if (value == "one")
+        o.bar_layout.rows = BarLayout::Rows::one;
+      else if (value == "two")
+        o.bar_layout.rows = BarLayout::Rows::two;
+      else if (value == "grid")
+        o.bar_layout.rows = BarLayout::Rows::grid;
+      else
+        return bad + " (one, two or grid)";
+      o.layout_chosen = true;
+    } else if (name == "--inner-margin") {
+      if (!to_double(v, d) || d < 0 || d > 50) return bad + " (0 to 50 mm)";
+      o.bar_layout.margin = d;
+      o.layout_chosen = true;
+    } else if (name == "--frame") {
+      if (!to_double(v, d) || !(d > 0 && d <= 5)) return bad + " (above 0, at most 5 mm)";
+      o.bar_layout.frame = d;
+      o.layout_chosen = true;
+    } else if (name == "--bars") {
+      if (!to_int(v, n) || n < 3 || n > 12) return bad + " (3 to 12)";
+      o.bar_layout.bars = {static_cast<int>(n)};
+      o.layout_chosen = true;
+    } else if (name == "--layout-seed") {
+      if (!to_int(v, n) || n < 1) return bad + " (1 or more)";
+      o.layout_seed = static_cast<uint64_t>(n);
     } else if (name == "--printer") {
       if (!to_double(v, d) || !(d >= 50 && d <= 20000)) return bad + " (50 to 20000 ppi)";
       o.printer_ppi = d;
@@ -209,6 +257,13 @@ std::string parse_options(int argc, char** argv, GeneratorOptions& o) {
   if (o.sharpen > 0 && o.bar_target) return "--sharpen writes sine targets only";
   if (o.bar_target && o.printer_ppi > 0) return "--printer writes sine targets only";
   if (o.nonlinear && !o.bar_target) return "--nonlinear applies to bar targets only";
+  if (o.layout_chosen && !o.bar_target)
+    return "--bar-rows, --inner-margin, --frame, --bars and --unequal-heights apply to bar "
+           "targets only";
+  if (o.layout_chosen && o.layout_seed) return "--layout-seed draws the whole layout by itself";
+  if (o.layout_seed && o.printer_ppi > 0) return "--printer writes the standard layout only";
+  const std::string problem = layout_problem(o.bar_layout);
+  if (!problem.empty()) return "the bar layout needs " + problem;
   if (o.direction) {
     bool quarter = o.rotate == 90 || o.rotate == 270;
     if (o.direction == 'V' && o.rotate == 0)

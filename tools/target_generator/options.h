@@ -5,6 +5,7 @@
 #include <string>
 
 #include "target_generator/image_writer.h"
+#include "target_generator/layout.h"
 #include "target_generator/scan_image.h"
 
 struct GeneratorOptions {
@@ -32,8 +33,12 @@ struct GeneratorOptions {
   double modulation = 0.6;
   bool nonlinear = false;
   int raw_header = 0;
-  double printer_ppi = 0;  // > 0: digital target for printing
-  bool surround = false;   // lid band, label, ruler, dust and fall-off around the target
+  double printer_ppi = 0;      // > 0: digital target for printing
+  bool surround = false;       // lid band, label, ruler, dust and fall-off around the target
+  double paper_mm = -1;        // paper between the target and the image edge; < 0 the default
+  BarLayout bar_layout;        // bar target layout as the options chose it
+  bool layout_chosen = false;  // any bar layout option given
+  uint64_t layout_seed = 0;    // > 0: a random layout of either kind drawn from it
   bool help = false;
 };
 

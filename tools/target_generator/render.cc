@@ -155,6 +155,7 @@ struct Renderer {
     hx = 0.5 * (std::fabs(k) / ah + std::fabs(s) / av);
     hy = 0.5 * (std::fabs(s) / ah + std::fabs(k) / av);
     for (const Patch& p : t.patches) shapes.push_back({&p, gaussian_mtf(sigma, p.frequency)});
+    for (const Patch& p : t.frame) shapes.push_back({&p, 1.0});
     double margin = hx + hy + kReach * sigma + cell;
     gx0 = -margin;
     gy0 = -margin;
