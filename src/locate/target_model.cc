@@ -107,6 +107,10 @@ bool read_target_model(const std::string& path, TargetModel* out, std::string* e
   return true;
 }
 
+namespace {
+const double kAbuttingMm = 1e-3;
+}  // namespace
+
 double paper_beside(const TargetModel& m, size_t self, bool vertical, double at, double s0,
                     double s1, int dir, double cap) {
   double d = cap;
@@ -114,10 +118,12 @@ double paper_beside(const TargetModel& m, size_t self, bool vertical, double at,
     const ModelPatch& p = m.patches[j];
     if (j == self || p.w <= 0 || p.h <= 0) continue;
     const double lo = vertical ? p.y : p.x, hi = vertical ? p.y + p.h : p.x + p.w;
-    if (hi <= s0 || lo >= s1) continue;
+    if (hi <= s0 + kAbuttingMm || lo >= s1 - kAbuttingMm) continue;
     const double near = vertical ? (dir > 0 ? p.x : p.x + p.w) : (dir > 0 ? p.y : p.y + p.h);
     const double gap = dir * (near - at);
-    if (gap >= -1e-9) d = std::min(d, std::max(0.0, gap));
+    // The reader keeps the places in single precision: abutting patches
+    // may overlap by a few tenths of a micrometre.
+    if (gap >= -kAbuttingMm) d = std::min(d, std::max(0.0, gap));
   }
   return d;
 }
