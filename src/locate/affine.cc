@@ -51,3 +51,11 @@ bool invert(const Affine& T, Affine* inverse) {
   b[3] = -(b[4] * a[0] + b[5] * a[3]);
   return true;
 }
+
+bool plausible_resolution(const Affine& T) {
+  const double mm_per_inch = 25.4, slack = 1.15;
+  const double ph = std::hypot(T.a[1], T.a[4]) * mm_per_inch,
+               pv = std::hypot(T.a[2], T.a[5]) * mm_per_inch;
+  return ph >= 100 && pv >= 100 && ph <= 10000 && pv <= 10000 && ph <= 2 * slack * pv &&
+         pv <= 2 * slack * ph;
+}

@@ -29,3 +29,8 @@ bool fit_plane(const double (*u)[2], const double* v, int n, double c[3]);
 
 // The inverse map (scan pixels to target mm). False for a singular map.
 bool invert(const Affine& T, Affine* inverse);
+
+// Whether T's resolutions along the target's two axes are ones a scan may
+// have: 100 to 10000 ppi each, within 1:2 of each other (and a little
+// beyond, for the error of a coarse hypothesis).
+bool plausible_resolution(const Affine& T);

@@ -14,7 +14,6 @@
 
 namespace {
 
-const double kMmPerInch = 25.4;
 // Below this scaled gray a block counts as part of a bar.
 const float kBarThreshold = 0.5f;
 // Lowest agreement of predicted and seen bar coverage that counts as the target.
@@ -148,7 +147,21 @@ double widest_bar(const TargetModel& m) {
 // the rest on bare paper, fails here). The score is the lower of the two.
 double coverage_agreement(const TargetModel& m, const CoarseImage& ci, const Affine& T,
                           double* inside) {
-  const int nx = 60, ny = 20;
+  // The cells cover the patterns' bounding box, not the target rectangle:
+  // a frame line on the target edge, or whatever lies in a margin between
+  // the patterns and the edge, is not part of the model. About 1200 cells,
+  // near square.
+  double bx0 = HUGE_VAL, by0 = HUGE_VAL, bx1 = -HUGE_VAL, by1 = -HUGE_VAL;
+  for (const ModelPatch& p : m.patches)
+    if (p.kind == 'b' && p.w > 0 && p.h > 0) {
+      bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y);
+      bx1 = std::max(bx1, p.x + p.w), by1 = std::max(by1, p.y + p.h);
+    }
+  *inside = 0;
+  if (!(bx1 > bx0 && by1 > by0)) return -1;
+  const double bw = bx1 - bx0, bh = by1 - by0;
+  const int nx = std::max(4, (int)std::lround(std::sqrt(1200 * bw / bh)));
+  const int ny = std::max(4, 1200 / nx);
   const double plateau = std::min(kPlateauBarMm, widest_bar(m));
   std::vector<double> want, seen, plateau_want, plateau_seen;
   int cells_inside = 0;
@@ -158,8 +171,8 @@ double coverage_agreement(const TargetModel& m, const CoarseImage& ci, const Aff
       bool in = true;
       for (int sy = 0; sy < 4 && in; ++sy)
         for (int sx = 0; sx < 4 && in; ++sx) {
-          const double x = m.width * (ix + (sx + 0.5) / 4) / nx,
-                       y = m.height * (iy + (sy + 0.5) / 4) / ny;
+          const double x = bx0 + bw * (ix + (sx + 0.5) / 4) / nx,
+                       y = by0 + bh * (iy + (sy + 0.5) / 4) / ny;
           double col, row;
           T.apply(x, y, &col, &row);
           const double c = ci.from_scan(col), r = ci.from_scan(row);
@@ -168,8 +181,8 @@ double coverage_agreement(const TargetModel& m, const CoarseImage& ci, const Aff
         }
       if (!in) continue;
       ++cells_inside;
-      const double x0 = m.width * ix / nx, y0 = m.height * iy / ny,
-                   x1 = m.width * (ix + 1) / nx, y1 = m.height * (iy + 1) / ny;
+      const double x0 = bx0 + bw * ix / nx, y0 = by0 + bh * iy / ny,
+                   x1 = bx0 + bw * (ix + 1) / nx, y1 = by0 + bh * (iy + 1) / ny;
       const double narrowest = narrowest_bar(m, x0, y0, x1, y1);
       if (narrowest < kCoarseBarMm) continue;
       const double cover = bar_coverage(m, x0, y0, x1, y1);
@@ -300,15 +313,15 @@ void bar_centre(const ModelPatch& p, int j, double y0, double y1, const GrayView
 }
 
 // Where the top or bottom line y = edge_y of pattern p lies, whose bars lie
-// toward dir (+1 down the target, -1 up): per stretch of whole periods (at
-// least 0.5 mm) along it, the stretch's middle x and the edge's offset in mm
-// toward dir from where T puts it, NaN where the window leaves the image or
-// shows no step. The profile
-// across the edge, sampled in the target frame, is averaged along the
-// stretch, where the bars' modulation cancels and a step from the paper to
-// the pattern's mean gray remains; its position is read by the gray sum as
-// in edge_points, from levels taken alike at both ends of a window reaching
-// reach_mm to either side.
+// toward dir (+1 down the target, -1 up): per stretch of whole periods
+// along it (at least 0.5 mm where the pattern holds two such), the
+// stretch's middle x and the edge's offset in mm toward dir from where T
+// puts it, NaN where the window leaves the image or shows no step. The
+// profile across the edge, sampled in the target frame, is averaged along
+// the stretch, where the bars' modulation cancels and a step from the
+// paper to the pattern's mean gray remains; its position is read by the
+// gray sum as in edge_points, from levels taken alike at both ends of a
+// window reaching reach_mm to either side.
 std::vector<std::pair<double, double>> pattern_edge(const ModelPatch& p, double edge_y, int dir,
                                                     double reach_mm, const GrayView& view,
                                                     const Affine& T) {
@@ -321,7 +334,10 @@ std::vector<std::pair<double, double>> pattern_edge(const ModelPatch& p, double 
   const double half = n * h / 2;
   const double period = 1 / p.frequency;
   const int periods = (int)std::floor(p.w * p.frequency + 1e-6);
-  const int per_stretch = std::max(1, (int)std::ceil(0.5 * p.frequency));
+  // Stretches of at least 0.5 mm where the pattern holds two of them, else
+  // of one period: a pattern of few fine bars still gives two points.
+  const int per_stretch =
+      std::max(1, std::min((int)std::ceil(0.5 * p.frequency), periods / 2));
   const double stretch = per_stretch * period;
   const int along = std::max(8 * per_stretch, (int)std::ceil(stretch * px_per_mm / 0.5));
   const int ends = std::max(2, n / 6);
@@ -359,7 +375,8 @@ std::vector<std::pair<double, double>> pattern_edge(const ModelPatch& p, double 
 // directions along the target; the midpoint keeps none of it, whatever the
 // curve.
 void pattern_middle(const ModelPatch& p, double top_paper_mm, double bottom_paper_mm,
-                    const GrayView& view, const Affine& T, std::vector<LinePoint>* out) {
+                    const GrayView& view, const Affine& T, bool edges_too,
+                    std::vector<LinePoint>* out) {
   const double px_per_mm = std::sqrt(std::fabs(T.det()));
   if (!(px_per_mm > 0)) return;
   const double reach =
@@ -375,6 +392,13 @@ void pattern_middle(const ModelPatch& p, double top_paper_mm, double bottom_pape
     q.on_x = false;
     q.value = p.y + p.h / 2;
     out->push_back(q);
+    if (!edges_too) continue;
+    for (const double edge : {p.y, p.y + p.h}) {
+      const double offset = edge == p.y ? top[s].second : -bottom[s].second;
+      T.apply(top[s].first, edge + offset, &q.p.col, &q.p.row);
+      q.value = edge;
+      out->push_back(q);
+    }
   }
 }
 
@@ -388,6 +412,15 @@ void pattern_middle(const ModelPatch& p, double top_paper_mm, double bottom_pape
 std::vector<LinePoint> middle_points(const TargetModel& m, const GrayView& view, const Affine& T,
                                      bool first) {
   std::vector<LinePoint> out;
+  // Patterns all in one row put every middle point on one line, which
+  // leaves the scale across the row open: their top and bottom edges then
+  // count too. A tone curve that is not linear moves those two readings
+  // apart or together, the scale with them, while the middle stays.
+  bool one_row = true;
+  for (const ModelPatch& p : m.patches)
+    for (const ModelPatch& q : m.patches)
+      one_row = one_row && (p.kind != 'b' || q.kind != 'b' ||
+                            std::fabs((p.y + p.h / 2) - (q.y + q.h / 2)) < 0.5);
   const double px_per_mm = std::hypot(T.a[1], T.a[4]);
   for (size_t i = 0; i < m.patches.size(); ++i) {
     const ModelPatch& p = m.patches[i];
@@ -411,7 +444,7 @@ std::vector<LinePoint> middle_points(const TargetModel& m, const GrayView& view,
     const double top_paper = paper_beside(m, i, false, p.y, p.x, p.x + p.w, -1, kOuterPaperMm);
     const double bottom_paper =
         paper_beside(m, i, false, p.y + p.h, p.x, p.x + p.w, 1, kOuterPaperMm);
-    pattern_middle(p, top_paper, bottom_paper, view, T, &out);
+    pattern_middle(p, top_paper, bottom_paper, view, T, one_row, &out);
   }
   return out;
 }
@@ -473,16 +506,15 @@ bool locate_bars(const TargetModel& m, const StoredImage& img, const CoarseImage
     for (const ModelPatch& p : m.patches) {
       if (p.kind != 'b' || bar_count(p) != (int)c.size() || p.frequency <= 0) continue;
       const double ratio = len / spacing / (p.h * p.frequency);
-      if (ratio < 0.7 || ratio > 1.4) continue;
+      // The bars' length over their spacing in pixels: the pattern's shape
+      // times the ratio of the two resolutions, up to 1:2 either way.
+      if (ratio < 0.7 / 2.3 || ratio > 1.4 * 2.3) continue;
       for (int reversed = 0; reversed < 2; ++reversed) {
         std::vector<size_t> order = c;
         if (reversed) std::reverse(order.begin(), order.end());
         Affine H;
         if (!comb_map(p, strokes, order, ci, &H)) continue;
-        const double ph = std::hypot(H.a[1], H.a[4]) * kMmPerInch,
-                     pv = std::hypot(H.a[2], H.a[5]) * kMmPerInch;
-        if (ph < 100 || pv < 100 || ph > 10000 || pv > 10000 || ph > 2 * pv || pv > 2 * ph)
-          continue;
+        if (!plausible_resolution(H)) continue;
         double inside;
         const double agreement = coverage_agreement(m, ci, H, &inside);
         if (inside < 1) {

@@ -329,10 +329,7 @@ Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
           }
           Affine T;
           if (!fit_affine(mm, px, 4, &T)) continue;
-          const double ph = std::hypot(T.a[1], T.a[4]) * kMmPerInch,
-                       pv = std::hypot(T.a[2], T.a[5]) * kMmPerInch;
-          if (ph < 100 || pv < 100 || ph > 10000 || pv > 10000 || ph > 2 * pv || pv > 2 * ph)
-            continue;
+          if (!plausible_resolution(T)) continue;
           const double agreement = density_agreement(m, ci, T);
           if (agreement > best.agreement) {
             best.agreement = agreement;

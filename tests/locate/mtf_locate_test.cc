@@ -95,6 +95,33 @@ TEST(MtfLocate, CornersMatchTheTruth) {
   }
 }
 
+// Rows of the layout survey: whatever layout the data file describes, the
+// corners are found. Patches that abut (density bands of one column), a
+// grid of three-bar patterns, one row of patterns inside a margin and a
+// frame line, and resolutions of 1:2 either way with 3 mm of paper, the
+// PGM without resolution tags.
+TEST(MtfLocate, AnyLayoutTheDataFileDescribes) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--layout-seed", "9"},
+      {"--layout-seed", "16", "--ppi", "1000", "--rotate", "90", "--noise", "0.01", "--surround"},
+      {"--kind", "bar", "--layout-seed", "35"},
+      {"--kind", "bar", "--layout-seed", "36", "--rotate", "90", "--surround"},
+      {"--kind", "bar", "--bar-rows", "one", "--inner-margin", "3", "--frame", "0.5", "--bars",
+       "3", "--rotate", "270", "--skew", "5", "--noise", "0.01", "--surround"},
+      {"--ppi", "600,1200", "--paper", "3"},
+      {"--ppi", "1000,500", "--paper", "3", "--format", "pgm"},
+      {"--kind", "bar", "--ppi", "1000,500", "--paper", "3"},
+      {"--kind", "bar", "--ppi", "600,1200", "--paper", "3", "--format", "pgm", "--rotate", "90"},
+  };
+  for (const auto& opts : cases) {
+    SCOPED_TRACE(joined(opts));
+    ScratchDir dir;
+    const Generated g = generate(dir, opts);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    expect_truth(locate(dir, g), g);
+  }
+}
+
 // The surroundings' light fall-off (4 % at the scan's corners) dims the
 // density patches unevenly and changes the levels along every corner patch
 // edge; without noise, under a wide blur that makes both count, the
@@ -195,7 +222,7 @@ TEST(MtfLocate, RefusalsAreOneLineAndStatusTwo) {
 // blank reach mtf whole. The S-shaped tone curves leave the fine bars
 // nearly as light as the paper and shift every blurred edge's reading; the
 // steeper one, under heavy blur, the second pattern's bars well short of
-// the ink.
+// the ink. Random layouts of both kinds measure alike too.
 TEST(MtfLocate, CommandMeasuresTheTarget) {
   const std::string bin = std::string(MTF_BINARY).substr(0, std::string(MTF_BINARY).rfind('/'));
   const std::string path = "PATH='" + bin + "':$PATH; ";
@@ -203,7 +230,9 @@ TEST(MtfLocate, CommandMeasuresTheTarget) {
        {std::vector<std::string>{"--skew", "-2.5", "--rotate", "270"},
         std::vector<std::string>{"--invert", "--skew", "1", "--bits", "16"},
         std::vector<std::string>{"--kind", "bar", "--tone", "s", "--blur", "0.05", "--skew", "2"},
-        std::vector<std::string>{"--kind", "bar", "--tone", "s:5", "--blur", "0.08"}}) {
+        std::vector<std::string>{"--kind", "bar", "--tone", "s:5", "--blur", "0.08"},
+        std::vector<std::string>{"--layout-seed", "4", "--skew", "1"},
+        std::vector<std::string>{"--kind", "bar", "--layout-seed", "33", "--skew", "-1"}}) {
     SCOPED_TRACE(joined(opts));
     ScratchDir dir;
     const Generated g = generate(dir, opts);
