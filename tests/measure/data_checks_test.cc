@@ -146,7 +146,8 @@ TEST(MeasureStatedModulation, ImplausibleModulationIsNamed) {
     if (tolower(p.type) == 's') sines++, lowest = std::fmin(lowest, p.frequency);
   ASSERT_EQ(lowest, 1);
   const std::string all_low = "the data file's modulation 1e-09 at 1 cy/mm (and at " +
-                              std::to_string(sines - 1) + " more patches) is implausible: below 0.05";
+                              std::to_string(sines - 1) +
+                              " more patches) is implausible: below 0.05";
   for (const Case& c : {Case{"0.5", 0, ""},
                         Case{"0.25", 0,
                              "the data file's modulation 0.25 at 1 cy/mm is implausible: it gives "
@@ -174,6 +175,63 @@ TEST(MeasureStatedModulation, ImplausibleModulationIsNamed) {
     }
     ASSERT_NE(at, std::string::npos) << json;
     EXPECT_EQ(json.compare(at, c.want.size(), c.want), 0) << json.substr(at, 200);
+  }
+}
+
+// A data file of another target with the same frame is located and
+// measured like the right one: its sine patches' frequencies, or the
+// patches themselves, are not the scan's. The scan is refused, naming the
+// data file; the right one is measured.
+TEST(MeasureStatedFrequencies, WrongDataFileIsRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> scan;  // generator options of the scan
+    std::string data;  // its data file: "step" one step up, else the resolution of the target it is for
+    int status;
+  };
+  for (const Case& c :
+       {Case{"right", {"--ppi", "600", "--skew", "1.2", "--bits", "16"}, "", 0},
+        Case{"one step up", {"--ppi", "600", "--skew", "1.2", "--bits", "16"}, "step", 2},
+        Case{"500 ppi file for the 1000 ppi target",
+             {"--ppi", "1000", "--tone", "gamma"},
+             "500",
+             2}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const Generated g = generate(dir, c.scan);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    if (c.data == "step") {
+      std::vector<std::string> frequencies;
+      restated_sines(dir.read("t.txt"), [&](const std::string& m, const std::string& f, int) {
+        frequencies.push_back(f);
+        return std::make_pair(m, f);
+      });
+      dir.write(
+          "t.txt",
+          restated_sines(dir.read("t.txt"), [&](const std::string& m, const std::string& f, int i) {
+            const size_t next = (size_t)i + 1;
+            return std::make_pair(m, next < frequencies.size() ? frequencies[next]
+                                                               : std::to_string(std::stod(f) + 1));
+          }));
+    } else if (!c.data.empty()) {
+      ScratchDir other;
+      ASSERT_EQ(generate(other, {"--ppi", c.data}).run.status, 0);
+      dir.write("t.txt", other.read("t.txt"));
+    }
+    const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, {"t.tif"}, "");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::string json = dir.read("mtf-results/t.json");
+    const std::string error = json_value(json, "error");
+    if (c.status == 0) {
+      EXPECT_EQ(error, "null") << json;
+      continue;
+    }
+    const std::string opening =
+        "\"the sine patches of t.tif do not show the frequencies t.txt states (";
+    EXPECT_EQ(error.compare(0, opening.size(), opening), 0) << error;
+    EXPECT_NE(error.find("): is it the right data file?"), std::string::npos) << error;
+    EXPECT_NE(run.err.find("do not show the frequencies t.txt states"), std::string::npos)
+        << run.err;
   }
 }
 

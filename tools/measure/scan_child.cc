@@ -18,6 +18,7 @@
 #include "base/image_memory.h"
 #include "base/run_state.h"
 #include "device_mtf/device_mtf.h"
+#include "device_mtf/frequency_check.h"
 #include "diagnostic_picture.h"
 #include "driver/image_file.h"
 #include "driver/run_loop.h"
@@ -118,6 +119,7 @@ struct RunContext {
   ScanRecord record;  // the corners as given or located; completed by the hook
   double stored_x = 0, stored_y = 0;  // the scan's own resolution (scanner runs), 0 where none
   bool picture = false;  // the report page's diagnostic picture is wanted
+  std::string image, data_file;  // the scan and its data file as the user named them
 };
 
 // The long side of the page's picture, pixels.
@@ -155,6 +157,10 @@ void record_results(void* context) {
       judge_corner_geometry(vertical ? rs.g_ppi_vert : rs.g_ppi_horz,
                             vertical ? rs.g_ppi_horz : rs.g_ppi_vert, run.stored_x, run.stored_y);
   if (!geometry.holds) r.error = "refused: " + geometry.reason;
+  const std::string frequencies = rs.g_bartarget || !geometry.holds ? "" : sine_frequency_mismatch();
+  if (!frequencies.empty())
+    r.error = "the sine patches of " + run.image + " do not show the frequencies " + run.data_file +
+              " states (" + frequencies + "): is it the right data file?";
   const float used[6] = {rs.g_input_test_pattern_xul, rs.g_input_test_pattern_yul,
                          rs.g_input_test_pattern_xur, rs.g_input_test_pattern_yur,
                          rs.g_input_test_pattern_xll, rs.g_input_test_pattern_yll};
@@ -261,6 +267,8 @@ void run_scan_child(const ScanJob& job, const MeasureOptions& o) {
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
   context.picture = o.html;
+  context.image = job.image;
+  context.data_file = job.data_file;
   set_after_stages_hook(record_results, &context, o.html);
   run_program((int)args.size(), argv.data());
 }
