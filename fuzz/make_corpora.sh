@@ -3,7 +3,7 @@
 # Usage: make_corpora.sh MTF_TARGET OUTDIR
 # OUTDIR/<harness>/ receives data files, PGM and TIFF images, and whole-run
 # inputs (options, arguments, data length, data file, image) built from the
-# generator's ground truth.
+# generator's ground truth; mtf's reports and mtf-measure command lines.
 set -euo pipefail
 gen=$(realpath "$1")
 out=$2
@@ -16,7 +16,7 @@ stored_seed() {
   cp "$1" "$2"
   while [ $(($(stat -c %s "$2") % 3)) -ne "$3" ]; do printf '\0' >>"$2"; done
 }
-mkdir -p "$out"/{target_data,pgm_header,tiff_image,run,camera_image,stored_image}
+mkdir -p "$out"/{target_data,pgm_header,tiff_image,run,camera_image,stored_image,report,measure_options}
 
 # name | generator options | standard input, '|' between answers
 variants=(
@@ -73,3 +73,18 @@ for f in "$cam"/gray8.png "$cam"/gray16.png "$cam"/gray.jpg; do
   stored_seed "$f" "$out/stored_image/$(basename "$f")" 0
 done
 stored_seed "$pgm" "$out/stored_image/raw" 2
+# mtf's reports as the end-to-end tests expect them (dated), one of them as
+# a camera run's and one with a line break in its image name.
+expected=$(dirname "$0")/../tests/e2e/expected
+for f in "$expected"/*.txt; do
+  sed 's/^<date>/Mon Jan  4 12:00:00 2027/' "$f" >"$out/report/$(basename "$f")"
+done
+sed 's/^Scanner resolution.*/Target-to-image scale: 12.5 ()/' "$out/report/sample_ak.txt" >"$out/report/camera.txt"
+sed 's/sample\.tif$/new\nline.tif/' "$out/report/sample_ak.txt" >"$out/report/newline.txt"
+# mtf-measure command lines, a zero byte after each argument.
+opts=$out/measure_options
+printf '%s\0' --spec piv -j 4 --average a.tif b.png >"$opts/spec"
+printf '%s\0' --corners 1,2,3,4.5,5,6e1 --direction V --rotation -9 --raw 10,20,0 x.raw >"$opts/corners"
+printf '%s\0' --options abc --curve 7 --printer=300 --timeout 0 --out o --no-html s.tif >"$opts/letters"
+printf '%s\0' --camera 50,120 --options g -j8 --data d.txt c.jpg >"$opts/camera"
+printf '%s\0' --spec piv --spec appendix-f --unknown >"$opts/wrong"

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(target_data pgm_header tiff_image run camera_image stored_image)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(target_data pgm_header tiff_image run camera_image stored_image report measure_options)
 build=$PWD/build-fuzz
 jobs=${MTF_JOBS:-4}
 
@@ -21,7 +21,7 @@ for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 seeds=$build/seeds
-[ -d "$seeds/stored_image" ] || bash fuzz/make_corpora.sh "$build/tools/target_generator/mtf-target" "$seeds"
+[ -d "$seeds/measure_options" ] || bash fuzz/make_corpora.sh "$build/tools/target_generator/mtf-target" "$seeds"
 mkdir -p "$build/findings" "$build/logs"
 rm -rf "$build/tmp"
 
