@@ -582,6 +582,8 @@ TEST(MeasureCommandLine, WrongOnesAreRefusedWithOneLine) {
       {{"--options", "z", "x.tif"}, "unknown mtf option letter 'z'"},
       {{"--options", "c", "x.tif"}, "give --curve N"},
       {{"--printer", "600", "--camera", "2", "x.tif"}, "exclude each other"},
+      {{"--camera", "\r\n24,1", "x.tif"}, "--camera needs FL,DISTANCE"},
+      {{"--camera", "50,\n120", "x.tif"}, "--camera needs FL,DISTANCE"},
       {{"--curve", "3", "x.tif"}, "--curve must be"},
       {{"--spec", "iso", "x.tif"}, "--spec must be piv or appendix-f"},
       {{"-j", "0", "x.tif"}, "-j needs a number"},

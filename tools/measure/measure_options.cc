@@ -4,6 +4,7 @@
 // matters where one letter undoes another (g after j or k drops the spec).
 #include "measure_options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -62,12 +63,15 @@ const char kUsage[] =
   end_for_command_line(2);
 }
 
-// Splits "a,b,c" into exactly `count` finite numbers.
+// Splits "a,b,c" into exactly `count` finite numbers. No white space before
+// a number, which strtod would skip: the camera's text goes to mtf as an
+// answer line, and a line break in it would shift every later answer.
 bool number_list(const std::string& text, size_t count, double* out) {
   const char* p = text.c_str();
   for (size_t i = 0; i < count; i++) {
     char* end = nullptr;
     errno = 0;
+    if (isspace((unsigned char)*p)) return false;
     out[i] = strtod(p, &end);
     if (end == p || errno == ERANGE || !std::isfinite(out[i])) return false;
     p = end;
