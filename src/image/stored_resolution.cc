@@ -18,3 +18,11 @@ void stored_resolution(TIFF* tif, double* x, double* y) {
   *x = tag_ppi(tif, TIFFTAG_XRESOLUTION, unit);
   *y = tag_ppi(tif, TIFFTAG_YRESOLUTION, unit);
 }
+
+void stored_resolution_of(const std::string& path, double* x, double* y) {
+  *x = *y = 0;
+  TIFF* tif = TIFFOpen(path.c_str(), "rm");
+  if (!tif) return;
+  stored_resolution(tif, x, y);
+  TIFFClose(tif);
+}

@@ -19,3 +19,8 @@ struct CornerVerdict {
 // is more than 10 % from the stored one.
 CornerVerdict judge_corner_geometry(double ppi_horz, double ppi_vert, double stored_horz,
                                     double stored_vert);
+
+// The finding of a failing verdict without its advice ("842 x 297 ppi, more
+// than 5 % apart", "no resolution a scan can have"); "" when it holds.
+std::string corner_geometry_finding(double ppi_horz, double ppi_vert, double stored_horz,
+                                    double stored_vert);

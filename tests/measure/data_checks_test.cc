@@ -3,6 +3,7 @@
 // not belong to the scan refused or named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -27,33 +28,51 @@ std::string patch_json(const std::string& json, const std::string& frequency) {
   return at == std::string::npos ? "" : json.substr(at, json.find('}', at) - at + 1);
 }
 
+// A data file's text as lines, with the data lines (past comments and
+// blank lines) of each patch record: name, type, x, y, width, height, then
+// the density or the modulation and the frequency.
+struct DataText {
+  std::vector<std::string> lines;
+  size_t width_line = 0;  // the target's width
+  std::vector<std::vector<size_t>> records;
+
+  explicit DataText(const std::string& text) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<size_t> values;
+    for (size_t i = 0; i < lines.size(); i++)
+      if (!lines[i].empty() && lines[i][0] != '#') values.push_back(i);
+    width_line = values.at(2);
+    for (size_t v = 4; v + 6 < values.size();) {
+      const size_t n = tolower(lines[values[v + 1]][0]) == 's' ? 8 : 7;
+      records.emplace_back(values.begin() + (long)v,
+                           values.begin() + (long)std::min(v + n, values.size()));
+      v += n;
+    }
+  }
+  bool sine(size_t r) const { return tolower(lines[records[r][1]][0]) == 's'; }
+  std::string text() const {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+  }
+};
+
 // The data file's text with each sine patch's modulation and frequency
 // replaced by what `restate` makes of them (its arguments: the modulation,
 // the frequency, and the patch's place among the sine patches).
 std::string restated_sines(const std::string& data,
                            const std::function<std::pair<std::string, std::string>(
                                const std::string&, const std::string&, int)>& restate) {
-  std::vector<std::string> lines;
-  std::istringstream in(data);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::vector<size_t> values;  // the data lines, past comments and blank lines
-  for (size_t i = 0; i < lines.size(); i++)
-    if (!lines[i].empty() && lines[i][0] != '#') values.push_back(i);
+  DataText d(data);
   int sines = 0;
-  for (size_t v = 4; v + 6 < values.size();) {
-    const char type = (char)tolower(lines[values[v + 1]][0]);
-    if (type != 's') {
-      v += 7;
-      continue;
-    }
-    std::string& mod = lines[values[v + 6]];
-    std::string& freq = lines[values[v + 7]];
+  for (size_t r = 0; r < d.records.size(); r++) {
+    if (!d.sine(r)) continue;
+    std::string& mod = d.lines[d.records[r][6]];
+    std::string& freq = d.lines[d.records[r][7]];
     std::tie(mod, freq) = restate(mod, freq, sines++);
-    v += 8;
   }
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
+  return d.text();
 }
 
 // The generated scan with every pixel of one sine patch that lies in the
@@ -186,7 +205,8 @@ TEST(MeasureStatedFrequencies, WrongDataFileIsRefused) {
   struct Case {
     const char* name;
     std::vector<std::string> scan;  // generator options of the scan
-    std::string data;  // its data file: "step" one step up, else the resolution of the target it is for
+    std::string
+        data;  // its data file: "step" one step up, else the resolution of the target it is for
     int status;
   };
   for (const Case& c :
@@ -233,6 +253,36 @@ TEST(MeasureStatedFrequencies, WrongDataFileIsRefused) {
     EXPECT_NE(run.err.find("do not show the frequencies t.txt states"), std::string::npos)
         << run.err;
   }
+}
+
+// A data file of a target of another design: located all the same, at a
+// width and height in pixels no resolution of the scan explains. Both the
+// batch and the locator refuse it naming the data file, not the corners.
+TEST(MeasureLocatedTarget, TargetOfAnotherSizeIsRefusedAsTheWrongDataFile) {
+  ScratchDir dir;
+  const Generated g = generate(dir, {"--ppi", "550", "--skew", "-0.7", "--rotate", "90"});
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  // Every x and width 15 % wider: the same patches on a wider target.
+  DataText d(dir.read("t.txt"));
+  const auto widen = [&](size_t line) {
+    d.lines[line] = std::to_string(1.15 * std::stod(d.lines[line]));
+  };
+  widen(d.width_line);
+  for (const std::vector<size_t>& record : d.records) widen(record[2]), widen(record[4]);
+  dir.write("t.txt", d.text());
+
+  const std::string refusal = "the target in t.tif does not match t.txt (it gives ";
+  const RunResult measure = run_program_in(dir.path(), MTF_MEASURE_BINARY, {"t.tif"}, "");
+  EXPECT_EQ(measure.status, 2);
+  EXPECT_NE(measure.err.find(refusal), std::string::npos) << measure.err;
+  EXPECT_NE(measure.err.find("more than 5 % apart): is it the right data file?"), std::string::npos)
+      << measure.err;
+  EXPECT_EQ(measure.err.find("Corner points"), std::string::npos) << measure.err;
+  EXPECT_NE(json_value(dir.read("mtf-results/t.json"), "error").find(refusal), std::string::npos);
+  const RunResult locate = run_program_in(dir.path(), MTF_LOCATE_BINARY, {"t.tif", "t.txt"}, "");
+  EXPECT_EQ(locate.status, 2);
+  EXPECT_EQ(locate.out, "");
+  EXPECT_EQ(locate.err.compare(0, refusal.size() + 12, "mtf-locate: " + refusal), 0) << locate.err;
 }
 
 }  // namespace

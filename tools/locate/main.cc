@@ -9,7 +9,9 @@
 
 #include "image/camera_tiff.h"
 #include "image/image_opener.h"
+#include "image/stored_resolution.h"
 #include "locate/locate.h"
+#include "locate/model_check.h"
 #include "report_format.h"
 
 static void usage(FILE* out) {
@@ -120,7 +122,14 @@ int main(int argc, char** argv) {
   set_image_opener(open_camera_image);
   TargetLocation t;
   std::string error;
-  if (!locate_target(files[0], files[1], have_raw ? &raw : nullptr, &t, &error)) {
+  double stored_x, stored_y;
+  stored_resolution_of(files[0], &stored_x, &stored_y);
+  // Whether the scan is a camera's, whose file resolution means nothing, is
+  // not known here: the file's resolution counts only where it states its
+  // two axes apart.
+  if (locate_target(files[0], files[1], have_raw ? &raw : nullptr, &t, &error))
+    error = located_target_mismatch(t, stored_x, stored_y, false, files[0], files[1]);
+  if (!error.empty()) {
     fprintf(stderr, "mtf-locate: %s\n", error.c_str());
     return 2;
   }

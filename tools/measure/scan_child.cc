@@ -26,6 +26,7 @@
 #include "image/image_opener.h"
 #include "image/stored_resolution.h"
 #include "locate/locate.h"
+#include "locate/model_check.h"
 #include "scan_record.h"
 #include "sine/sine_report.h"
 #include "sine/stated_modulation.h"
@@ -140,12 +141,8 @@ void write_picture() {
 
 // The resolution a TIFF scan states for itself; 0 for PGM and raw scans.
 void read_stored_resolution(const std::string& image, double* x, double* y) {
-  *x = *y = 0;
   QuietTiff quiet;
-  TIFF* tif = TIFFOpen(image.c_str(), "rm");
-  if (!tif) return;
-  stored_resolution(tif, x, y);
-  TIFFClose(tif);
+  stored_resolution_of(image, x, y);
 }
 
 void record_results(void* context) {
@@ -222,8 +219,8 @@ void run_scan_child(const ScanJob& job, const MeasureOptions& o) {
   static RunContext context;
   ScanRecord& r = context.record;
   // Printer and camera runs are not compared with the file's resolution.
-  if (o.letters.find_first_of("gGpP") == std::string::npos)
-    read_stored_resolution(image, &context.stored_x, &context.stored_y);
+  const bool scanned = o.letters.find_first_of("gGpP") == std::string::npos;
+  if (scanned) read_stored_resolution(image, &context.stored_x, &context.stored_y);
   MeasureOptions run = o;
   std::vector<std::string> args = {"mtf", image, data};
   r.have_corners = true;
@@ -243,6 +240,9 @@ void run_scan_child(const ScanJob& job, const MeasureOptions& o) {
     TargetLocation t;
     std::string why;
     if (!locate_target(image, data, raw ? &geometry : nullptr, &t, &why)) give_up(why);
+    const std::string mismatch = located_target_mismatch(t, context.stored_x, context.stored_y,
+                                                         scanned, job.image, job.data_file);
+    if (!mismatch.empty()) give_up(mismatch);
     // The data file reader filled the run state; the run starts from a clean one.
     free_run_state();
     reset_run_state();
