@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <utility>
 
 int thread_count() {
   const char* text = getenv("MTF_THREADS");
@@ -32,15 +33,31 @@ WorkCrew::~WorkCrew() {
 
 void WorkCrew::serve_crew(void* crew) { static_cast<WorkCrew*>(crew)->serve(); }
 
-// A helper's share: tasks taken from the shared counter, each marked ended
-// for the caller, who may be waiting for just that one.
-void WorkCrew::take_tasks() {
-  for (size_t i; (i = next_.fetch_add(1)) < count_;) {
+// The first exception of the job is kept for the caller; the counter is
+// moved past the last task, so that no task begins after it.
+void WorkCrew::keep_failure() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!failure_) failure_ = std::current_exception();
+  failed_.store(true, std::memory_order_release);
+  next_.store(count_);
+  finished_.notify_all();
+}
+
+// One task, marked ended for the caller, who may be waiting for just that one.
+void WorkCrew::run_task(size_t i) {
+  try {
     (*task_)(i);
-    ended_[i].store(true, std::memory_order_release);
-    std::lock_guard<std::mutex> hold(lock_);
-    finished_.notify_one();
+  } catch (...) {
+    keep_failure();
   }
+  ended_[i].store(true, std::memory_order_release);
+  std::lock_guard<std::mutex> hold(lock_);
+  finished_.notify_one();
+}
+
+// A helper's share: tasks taken from the shared counter.
+void WorkCrew::take_tasks() {
+  for (size_t i; (i = next_.fetch_add(1)) < count_;) run_task(i);
 }
 
 void WorkCrew::serve() {
@@ -81,6 +98,7 @@ void WorkCrew::run(size_t count, const std::function<void(size_t)>& task,
     count_ = count;
     ended_ = ended.get();
     next_ = 0;
+    failed_.store(false, std::memory_order_relaxed);
     job_++;
   }
   // A smaller crew than asked for does the same work.
@@ -90,19 +108,30 @@ void WorkCrew::run(size_t count, const std::function<void(size_t)>& task,
     helpers_.emplace(members_ - 1, &WorkCrew::serve_crew, this);
   for (size_t in_order = 0; in_order < count;) {
     if (ended[in_order].load(std::memory_order_acquire)) {
-      if (done) done(in_order);
+      // A task that fails is marked ended after its failure is kept.
+      if (failed_.load(std::memory_order_acquire)) break;
+      try {
+        if (done) done(in_order);
+      } catch (...) {
+        keep_failure();
+        break;
+      }
       in_order++;
       continue;
     }
     const size_t i = next_.fetch_add(1);
     if (i < count) {
-      task(i);
-      ended[i].store(true, std::memory_order_release);
+      run_task(i);
       continue;
     }
     std::unique_lock<std::mutex> hold(lock_);
-    finished_.wait(hold, [&] { return ended[in_order].load(std::memory_order_acquire); });
+    finished_.wait(hold,
+                   [&] { return failure_ || ended[in_order].load(std::memory_order_acquire); });
+    if (failure_) break;
   }
+  // No helper may still read the job, its tasks or their marks when this
+  // call returns or throws.
   std::unique_lock<std::mutex> hold(lock_);
   finished_.wait(hold, [&] { return active_ == 0; });
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }

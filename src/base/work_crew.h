@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -32,8 +33,10 @@ class WorkCrew {
   // in no set order, and returns when all have ended. When done is given,
   // the caller also calls done(i) for every i in ascending order, as soon
   // as task(i) has ended, while later tasks may still run: results can be
-  // used in order without waiting for the last. Tasks must not end the
-  // program or throw; done may.
+  // used in order without waiting for the last. A task or done that
+  // throws (a stage's mtfexit among them) stops the job: tasks not yet
+  // begun are not run, done is called no more, and once the tasks under way
+  // have ended the caller rethrows the first exception on its own thread.
   void run(size_t count, const std::function<void(size_t)>& task,
            const std::function<void(size_t)>& done = nullptr);
 
@@ -41,6 +44,8 @@ class WorkCrew {
   static void serve_crew(void* crew);
   void serve();
   void take_tasks();
+  void run_task(size_t i);
+  void keep_failure();
 
   std::mutex lock_;
   std::condition_variable wake_, finished_;
@@ -48,6 +53,8 @@ class WorkCrew {
   size_t count_ = 0;                                   // its tasks
   std::atomic<size_t> next_{0};                        // next task to take
   std::atomic<bool>* ended_ = nullptr;                 // per task: it has ended
+  std::exception_ptr failure_;       // the job's first exception, guarded by lock_
+  std::atomic<bool> failed_{false};  // failure_ is set: read without the lock
   unsigned job_ = 0;  // number of the latest job; a helper waits for it to change
   int active_ = 0;    // helpers inside take_tasks()
   bool closing_ = false;

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/mtfexit.h"
+
 TEST(WorkCrew, EveryTaskOfEveryJobRunsOnce) {
   for (const int members : {1, 2, 8}) {
     SCOPED_TRACE(members);
@@ -61,6 +63,63 @@ TEST(WorkCrew, DoneFollowsEveryTaskInAscendingOrderOnTheCaller) {
       for (size_t i = 0; i < count; i++) EXPECT_EQ(order[i], i);
       EXPECT_TRUE(on_caller);
     }
+  }
+}
+
+// A run's end raised in a task on a helper thread, in a task on a crew of
+// one, or in done reaches the caller's thread; tasks not yet begun are not
+// run, and the crew serves its next job whole.
+TEST(WorkCrew, AnEndInATaskOrInDoneReachesTheCallerAndStopsTheJob) {
+  const size_t count = 400;
+  struct Case {
+    const char* what;
+    int members;
+    bool in_done;
+  };
+  for (const Case& c : {Case{"task on a helper", 4, false}, Case{"task, crew of one", 1, false},
+                        Case{"done", 4, true}}) {
+    SCOPED_TRACE(c.what);
+    WorkCrew crew(c.members);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> thrown{false};
+    std::atomic<size_t> begun{0};
+    std::vector<size_t> done_for;
+    const auto task = [&](size_t i) {
+      begun++;
+      // Tasks that take a while leave most of the job unbegun when done ends it.
+      if (c.in_done) return std::this_thread::sleep_for(std::chrono::microseconds(100));
+      if (c.members == 1 || std::this_thread::get_id() != caller) {
+        if (c.members == 1 && i < 3) return;
+        thrown = true;
+        throw ProgramEnd(7);
+      }
+      // The caller's tasks wait for a helper's end, so a helper is sure to
+      // throw, and then take long enough for the end to reach the crew.
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!thrown && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const auto done = [&](size_t i) {
+      done_for.push_back(i);
+      if (c.in_done && i == 5) throw ProgramEnd(7);
+    };
+    int status = 0;
+    try {
+      crew.run(count, task, done);
+    } catch (const ProgramEnd& end) {
+      status = end.status();
+    }
+    EXPECT_EQ(status, 7);
+    EXPECT_LT(begun.load(), count);
+    if (c.in_done) {
+      EXPECT_EQ(done_for, (std::vector<size_t>{0, 1, 2, 3, 4, 5}));
+    } else if (c.members == 1) {
+      EXPECT_EQ(done_for, (std::vector<size_t>{0, 1, 2}));
+    }
+    std::vector<std::atomic<int>> runs(count);
+    for (std::atomic<int>& r : runs) r = 0;
+    crew.run(count, [&](size_t i) { runs[i]++; });
+    for (size_t i = 0; i < count; i++) ASSERT_EQ(runs[i].load(), 1) << i;
   }
 }
 
