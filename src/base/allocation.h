@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 
 // Where the message of a failed allocation goes.
 enum class AllocNotice {
@@ -20,3 +21,9 @@ void* calloc_or_end(size_t count, size_t size, const char* message,
 // realloc to `count` elements of `size` bytes, never null; ends the program
 // like calloc_or_end, the message on standard error.
 void* realloc_or_end(void* p, size_t count, size_t size, const char* message);
+
+// Frees room from calloc_or_end when its owner ends, also when a run's end
+// unwinds past the owner: std::unique_ptr<T[], FreeRoom>.
+struct FreeRoom {
+  void operator()(void* p) const { free(p); }
+};

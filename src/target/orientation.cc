@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "base/allocation.h"
 #include "base/rounding.h"
@@ -128,10 +129,10 @@ short get_orientation(TIFF* tif, unsigned white) {
          2};
   }
 
-  unsigned char* buf = row_buffer(tif);
+  // A scan line that cannot be read ends the run inside the means.
+  const std::unique_ptr<unsigned char[], FreeRoom> buf(row_buffer(tif));
   double mean_a = 0, mean_b = 0;
-  const bool found_a = hypothesis_mean(a, w, buf, tif, &mean_a);
-  const bool found_b = hypothesis_mean(b, w, buf, tif, &mean_b);
-  free(buf);
+  const bool found_a = hypothesis_mean(a, w, buf.get(), tif, &mean_a);
+  const bool found_b = hypothesis_mean(b, w, buf.get(), tif, &mean_b);
   return (found_a && (!found_b || mean_a > mean_b)) ? a.code : b.code;
 }
