@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/mtfexit.h"
 #include "base/run_state.h"
 #include "device_mtf/device_mtf.h"
 #include "driver/run_loop.h"
@@ -50,5 +51,9 @@ void write_device_fit(void*) {
 
 int main(int argc, char** argv) {
   set_after_stages_hook(write_device_fit, nullptr);
-  run_program(argc, argv);
+  try {
+    run_program(argc, argv);
+  } catch (const ProgramEnd& end) {
+    return end.status();
+  }
 }

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/mtfexit.h"
 #include "driver/image_file.h"
-#include "fuzz/fuzz_exit.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/image_load.h"
 #include "image/camera_image.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/mtfexit.h"
 #include "driver/image_file.h"
-#include "fuzz/fuzz_exit.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/image_load.h"
 

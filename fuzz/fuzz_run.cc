@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "base/mtfexit.h"
 #include "driver/run_loop.h"
-#include "fuzz/fuzz_exit.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

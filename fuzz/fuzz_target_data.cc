@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/fuzz_exit.h"
+#include "base/mtfexit.h"
 #include "fuzz/fuzz_support.h"
 #include "target/target_data.h"
 #include "target/upright_info.h"

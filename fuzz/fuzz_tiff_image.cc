@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/mtfexit.h"
 #include "driver/image_file.h"
-#include "fuzz/fuzz_exit.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/image_load.h"
 

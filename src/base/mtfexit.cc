@@ -1,10 +1,9 @@
-// The single way the program ends: the report of an unfinished run is
-// still appended to the report file; a report that could not be appended,
-// or standard output that failed, makes the end a failure.
+// The single way a run ends: the report of an unfinished run is still
+// appended to the report file; a report that could not be appended, or
+// standard output that failed, makes the end a failure.
 #include "base/mtfexit.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/report_output.h"
 
@@ -12,5 +11,5 @@
   const bool kept = close_report_file();
   fflush(stdout);
   const bool shown = !standard_output_failed();
-  exit(kept && shown ? status : -1);
+  throw ProgramEnd(kept && shown ? status : -1);
 }

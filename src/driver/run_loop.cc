@@ -282,14 +282,21 @@ static void secure_standard_streams() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-[[noreturn]] void run_program(int argc, char** argv) {
+// The scan of the latest pass, closed also when the program's end unwinds
+// out of a stage, so that a caller that goes on holds no handle of it.
+struct LatestScan {
   TIFF* tif = nullptr;
+  ~LatestScan() { release_previous_image(&tif); }
+};
+
+[[noreturn]] void run_program(int argc, char** argv) {
+  LatestScan scan;
   secure_standard_streams();
   rs.g_scan_image_file_id = 0;
   print_development_notice();
   get_switches(argc, argv, rs.image_filename, rs.data_filename);
   do {
-    run_once(&tif);
+    run_once(&scan.tif);
   } while (another_image());
   fprintf(stderr, "\n");
   if (argc == 1) fprintf(stderr, "Program ended.");

@@ -4,7 +4,10 @@
 typedef struct tiff TIFF;
 
 // Program entry: banner, options, then one pass per image until the
-// operator stops. Never returns; ends through mtfexit.
+// operator stops. Never returns: every end, the normal one included, raises
+// ProgramEnd through mtfexit, for the caller's outermost frame to turn into
+// the exit status. A caller that runs it again frees and resets the run
+// state first.
 [[noreturn]] void run_program(int argc, char** argv);
 
 // A companion program's look at each image, for what the report does not
@@ -27,8 +30,8 @@ void set_after_stages_hook(AfterStagesHook hook, void* context, bool reads_diagn
 // frequency patches get_args found: geometry and orientation, the working
 // image, the resolution and corner checks, the report header, the patch
 // boundaries, the tone curve and polarity, the sine (or bar) table, and the
-// device fit when a hook will read it. Returns the orientation code. Ends
-// the program where a stage does.
+// device fit when a hook will read it. Returns the orientation code. Raises
+// ProgramEnd (mtfexit) where a stage cannot go on.
 short run_stages(TIFF* tif, unsigned white, unsigned black, unsigned lowfreq);
 
 // The resolution-range check (skipped for printers) and the 2 percent scale

@@ -1,36 +1,23 @@
 // The target model from the measurement's data file reader. The reader
-// writes its notes to the report and ends the process on a file it refuses;
-// here its output is silenced and such an end turned into one line and
-// status 2.
+// writes its notes to the report and ends the run on a file it refuses;
+// here its output is silenced and such an end turned into one line.
 #include "locate/target_model.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <errno.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
+#include "base/mtfexit.h"
 #include "base/run_state.h"
 #include "target/target_data.h"
 
 namespace {
-
-// Standard error as it was before the reader's output was silenced, and the
-// file being read; set while the reader runs.
-int g_saved_stderr = -1;
-std::string g_reading;
-
-void refused_data_file() {
-  if (g_saved_stderr < 0) return;
-  dprintf(g_saved_stderr, "%s: %s: not a target data file the measurement accepts\n",
-          program_invocation_short_name, g_reading.c_str());
-  _exit(2);
-}
 
 // Points standard output and error at /dev/null until the object ends.
 class Silenced {
@@ -39,7 +26,7 @@ class Silenced {
     fflush(stdout);
     fflush(stderr);
     saved_out_ = dup(1);
-    g_saved_stderr = dup(2);
+    saved_err_ = dup(2);
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
       dup2(null, 1);
@@ -51,12 +38,11 @@ class Silenced {
     fflush(stdout);
     fflush(stderr);
     if (saved_out_ >= 0) dup2(saved_out_, 1), close(saved_out_);
-    if (g_saved_stderr >= 0) dup2(g_saved_stderr, 2), close(g_saved_stderr);
-    g_saved_stderr = -1;
+    if (saved_err_ >= 0) dup2(saved_err_, 2), close(saved_err_);
   }
 
  private:
-  int saved_out_ = -1;
+  int saved_out_ = -1, saved_err_ = -1;
 };
 
 }  // namespace
@@ -68,14 +54,16 @@ bool read_target_model(const std::string& path, TargetModel* out, std::string* e
     return false;
   }
   fclose(probe);
-  static const bool registered = atexit(refused_data_file) == 0;
-  (void)registered;
-  g_reading = path;
   unsigned white = 0, black = 0, lowfreq = 0;
   int ok;
-  {
+  try {
     Silenced quiet;
     ok = get_target_data(path.c_str(), &white, &black, &lowfreq);
+  } catch (const ProgramEnd&) {
+    free_run_state();
+    rs.g_number_of_patches = 0;
+    *error = path + ": not a target data file the measurement accepts";
+    return false;
   }
   if (!ok) {
     *error = path + ": cannot be read as a target data file";

@@ -21,9 +21,8 @@ struct TargetModel {
 };
 
 // Reads the data file through the measurement's own reader (its report lines
-// silenced). False with *error set to one line when the file cannot be read.
-// A file the reader refuses ends the process with status 2 after one line on
-// standard error, headed by the program's name. Leaves the run state's patch table empty.
+// silenced). False with *error set to one line when the file cannot be read
+// or the reader refuses it. Leaves the run state's patch table empty.
 bool read_target_model(const std::string& path, TargetModel* out, std::string* error);
 
 // Paper (mm, at most `cap`) beside an edge of patch `self`: from the edge at

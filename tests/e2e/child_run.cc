@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "base/mtfexit.h"
+
 RunResult run_in_child(const ScratchDir& dir, const std::function<void()>& body,
                        const std::string& input) {
   dir.write(".stdin", input);
@@ -22,9 +24,14 @@ RunResult run_in_child(const ScratchDir& dir, const std::function<void()>& body,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    body();
+    int status = 0;
+    try {
+      body();
+    } catch (const ProgramEnd& end) {
+      status = end.status();
+    }
     fflush(nullptr);
-    _exit(0);
+    _exit(status);
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);

@@ -12,6 +12,7 @@
 #include "base/image_memory.h"
 #include "base/run_state.h"
 #include "image/scan_turn.h"
+#include "support/program_end.h"
 #include "support/scoped_chdir.h"
 #include "support/scratch_dir.h"
 #include "support/test_images.h"
@@ -326,8 +327,8 @@ TEST_F(ImageLoadingDeathTest, RawFileShorterThanItsRowsFailsAtTheFirstMissingRow
     SCOPED_TRACE(c.what);
     open_test_raw(dir_.file("scan.raw"), 3, c.rows, c.header);
     set_whole_scan_window();
-    EXPECT_EXIT(read_in_image(nullptr, c.code, "scan.raw"), ::testing::ExitedWithCode(255),
-                c.message);
+    EXPECT_EXIT(exit_at_program_end([&] { read_in_image(nullptr, c.code, "scan.raw"); }),
+                ::testing::ExitedWithCode(255), c.message);
     close_scan();
   }
 }
@@ -354,8 +355,8 @@ TEST_F(ImageLoadingDeathTest, TiffStripShorterThanItsRowsFailsAtItsFirstMissingR
     for (short code : {3, 0}) {
       tif_ = open_test_tiff(path);
       set_whole_scan_window();
-      EXPECT_EXIT(read_in_image(tif_, code, "short.tif"), ::testing::ExitedWithCode(255),
-                  "\nBad data read on imageline 37\n\n");
+      EXPECT_EXIT(exit_at_program_end([&] { read_in_image(tif_, code, "short.tif"); }),
+                  ::testing::ExitedWithCode(255), "\nBad data read on imageline 37\n\n");
       close_scan();
     }
   }
@@ -363,8 +364,8 @@ TEST_F(ImageLoadingDeathTest, TiffStripShorterThanItsRowsFailsAtItsFirstMissingR
 
 TEST_F(ImageLoadingDeathTest, UnknownRotationEndsTheProgram) {
   open_scan("raw", scan_of(3, 2, {1, 2, 3, 4, 5, 6}));
-  EXPECT_EXIT(read_in_image(nullptr, 4, "scan.raw"), ::testing::ExitedWithCode(255),
-              "\nUnknown rotation!!\n\n");
+  EXPECT_EXIT(exit_at_program_end([&] { read_in_image(nullptr, 4, "scan.raw"); }),
+              ::testing::ExitedWithCode(255), "\nUnknown rotation!!\n\n");
 }
 
 }  // namespace

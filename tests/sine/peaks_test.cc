@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/rounding.h"
+#include "support/program_end.h"
 #include "support/synthetic_run.h"
 
 namespace {
@@ -141,7 +142,8 @@ TEST_F(Profile, BarTargetGraysOutsideTheNonlinearTableEndTheRun) {
   ASSERT_GE(rs.g_mod_array_cnt, 1);
   EXPECT_NEAR(rs.g_modulation_array[0], (0.82 - 0.3) / (0.82 + 0.3), 1e-12);  // unclamped table
   s[6] = 30;
-  EXPECT_EXIT(FindPeaks(profile(s), nullptr, 0, 1, 0, 12, 8, 4, 2), testing::ExitedWithCode(255),
+  EXPECT_EXIT(exit_at_program_end([&] { FindPeaks(profile(s), nullptr, 0, 1, 0, 12, 8, 4, 2); }),
+              testing::ExitedWithCode(255),
               "Error: accessing grey value 30.000000, beyond nonlinear range "
               "\\[40.000000,220.000000\\]");
   rs.grey_reflectance_pairs = nullptr;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "support/program_end.h"
 #include "support/report_capture.h"
 #include "support/synthetic_run.h"
 #include "tone/fake_fits.h"
@@ -173,7 +174,7 @@ TEST_F(CurveChoice, FailedSCurveEndsTheRunAfterTheTable) {
   rs.g_followcurve = 8;
   rs.g_user_requestcurve = 8;
   ReportCapture report;
-  EXPECT_EXIT(choose_tone_curve(), testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(exit_at_program_end([&] { choose_tone_curve(); }), testing::ExitedWithCode(255), "");
   EXPECT_NE(
       report.text().find("ImgGray-to-TgtReflect curve used: Smoothed Spline (user selected)\n"),
       std::string::npos)

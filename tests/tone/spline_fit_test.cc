@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/run_state.h"
+#include "support/program_end.h"
 #include "tone/scurve.h"
 #include "tone/smoothing_spline.h"
 
@@ -238,7 +239,8 @@ TEST_F(SplineFitTest, EqualReflectancesEndTheRun) {
   set_points(points);
   int monotone;
   double P;
-  EXPECT_EXIT(smooth_spline(&monotone, &P), testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(exit_at_program_end([&] { smooth_spline(&monotone, &P); }),
+              testing::ExitedWithCode(255), "");
 }
 
 TEST_F(SplineFitTest, InverseSplineRoundTrip) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/program_end.h"
 #include "support/report_capture.h"
 #include "support/synthetic_run.h"
 
@@ -61,9 +62,9 @@ TEST(Regression, CorrelationOfScatteredPoints) {
 TEST(RegressionDeathTest, NoLineWithoutTwoDistinctReflectances) {
   SyntheticRun run(2);
   make_points(run, {{40, 0.5}, {100, 0.5}});
-  EXPECT_EXIT(regress(), testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(exit_at_program_end([&] { regress(); }), testing::ExitedWithCode(255), "");
   make_points(run, {{40, 0.2}, {40, 0.5}});
-  EXPECT_EXIT(regress(), testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(exit_at_program_end([&] { regress(); }), testing::ExitedWithCode(255), "");
 }
 
 TEST(StraightLineCurve, MapsGrayThroughTheLineAndClamps) {
@@ -122,13 +123,15 @@ TEST_F(PointTable, SineTargetsClampBarTargetsDoNot) {
 TEST_F(PointTable, EqualGraysEndTheRunOnlyWhenThatGrayIsLookedUp) {
   set({{30, 0.1}, {30, 0.2}, {90, 0.8}});
   EXPECT_NEAR(local_linear_interpolate_grey_to_reflectance(60), 0.5, 1e-12);
-  EXPECT_EXIT(local_linear_interpolate_grey_to_reflectance(30), testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(exit_at_program_end([&] { local_linear_interpolate_grey_to_reflectance(30); }),
+              testing::ExitedWithCode(255), "");
 }
 
 TEST_F(PointTable, SinglePairHasNoIntervalForItsOwnGray) {
   set({{50, 0.3}});
   EXPECT_EQ(local_linear_interpolate_grey_to_reflectance(40), 0.3);
-  EXPECT_EXIT(local_linear_interpolate_grey_to_reflectance(50), testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(exit_at_program_end([&] { local_linear_interpolate_grey_to_reflectance(50); }),
+              testing::ExitedWithCode(255), "");
 }
 
 TEST_F(PointTable, RangeCheck) {
@@ -138,7 +141,7 @@ TEST_F(PointTable, RangeCheck) {
   EXPECT_EQ(bad_grey_check(0, 240.0001), 1);
   EXPECT_EQ(bad_grey_check(0, 11.9), 1);
   EXPECT_EQ(bad_grey_check(1, 100), 0);
-  EXPECT_EXIT(bad_grey_check(1, 250), testing::ExitedWithCode(255),
+  EXPECT_EXIT(exit_at_program_end([&] { bad_grey_check(1, 250); }), testing::ExitedWithCode(255),
               "Error: accessing grey value 250.000000, beyond nonlinear range "
               "\\[12.000000,240.000000\\]");
 }

@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/image_memory.h"
+#include "base/mtfexit.h"
 #include "base/run_state.h"
 #include "device_mtf/device_mtf.h"
 #include "device_mtf/frequency_check.h"
@@ -193,9 +195,7 @@ void record_results(void* context) {
     fprintf(stderr, "mtf-measure: cannot write %s: %s\n", kChildRecord, strerror(errno));
 }
 
-}  // namespace
-
-void run_scan_child(const ScanJob& job, const MeasureOptions& o) {
+[[noreturn]] void measure_scan(const ScanJob& job, const MeasureOptions& o) {
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) give_up(std::string("cannot read the working folder: ") + strerror(errno));
   if (chdir(job.scratch.c_str()) != 0)
@@ -235,7 +235,7 @@ void run_scan_child(const ScanJob& job, const MeasureOptions& o) {
     if (!r.rotation.empty()) args.push_back(r.rotation);
   } else {
     // Here and not in the batch process: the locator takes the run state's
-    // patch table, and a data file it refuses ends the process.
+    // patch table.
     const RawGeometry geometry{o.raw_cols, o.raw_rows, o.raw_header};
     TargetLocation t;
     std::string why;
@@ -271,4 +271,15 @@ void run_scan_child(const ScanJob& job, const MeasureOptions& o) {
   context.data_file = job.data_file;
   set_after_stages_hook(record_results, &context, o.html);
   run_program((int)args.size(), argv.data());
+}
+
+}  // namespace
+
+// The child's outermost frame: the end of its run is its exit status.
+void run_scan_child(const ScanJob& job, const MeasureOptions& o) {
+  try {
+    measure_scan(job, o);
+  } catch (const ProgramEnd& end) {
+    exit(end.status());
+  }
 }
