@@ -69,13 +69,14 @@ TEST(GeometryEndToEnd, EveryWayOfScanningGivesTheSameGeometryAndMarks) {
     int degrees;
     std::vector<std::string> file;
     std::string direction;
-    GrayImage marks;
     std::string resolution, skew;
   };
-  std::vector<Run> runs = {{0, {}, "Horizontal", {}, "", ""},
-                           {180, {"--compression", "lzw"}, "Horizontal", {}, "", ""},
-                           {90, {"--compression", "packbits"}, "Vertical", {}, "", ""},
-                           {270, {"--format", "pgm"}, "Vertical", {}, "", ""}};
+  std::vector<Run> runs = {{0, {}, "Horizontal", "", ""},
+                           {180, {"--compression", "lzw"}, "Horizontal", "", ""},
+                           {90, {"--compression", "packbits"}, "Vertical", "", ""},
+                           {270, {"--format", "pgm"}, "Vertical", "", ""}};
+  // Each run's marks, upright, in the order of the runs.
+  std::vector<GrayImage> marks;
   std::vector<Point> corners;
   for (Run& run : runs) {
     SCOPED_TRACE(run.degrees);
@@ -96,23 +97,24 @@ TEST(GeometryEndToEnd, EveryWayOfScanningGivesTheSameGeometryAndMarks) {
     const GrayImage diagnostic = read_tiff(dir.file("t_box.tif"));
     EXPECT_EQ(diagnostic.photometric, PHOTOMETRIC_PALETTE);
     EXPECT_EQ(diagnostic.bits, 8);
-    run.marks = upright(diagnostic, run.degrees);
-    ASSERT_GT(run.marks.width, 0);
+    marks.push_back(upright(diagnostic, run.degrees));
+    ASSERT_GT(marks.back().width, 0);
   }
   EXPECT_EQ(runs[0].resolution,
             "Scanner resolution (pixels per inch):\tHORZ = 500.000\tVERT = 500.000");
-  for (const Run& run : runs) {
-    SCOPED_TRACE(run.degrees);
-    EXPECT_EQ(run.resolution, runs[0].resolution);
-    EXPECT_EQ(run.skew, runs[0].skew);
-    ASSERT_EQ(run.marks.width, runs[0].marks.width);
-    ASSERT_EQ(run.marks.height, runs[0].marks.height);
+  for (size_t k = 0; k < runs.size(); k++) {
+    SCOPED_TRACE(runs[k].degrees);
+    EXPECT_EQ(runs[k].resolution, runs[0].resolution);
+    EXPECT_EQ(runs[k].skew, runs[0].skew);
+    const GrayImage& m = marks[k];
+    ASSERT_EQ(m.width, marks[0].width);
+    ASSERT_EQ(m.height, marks[0].height);
     size_t differing = 0, areas = 0;
-    for (size_t i = 0; i < run.marks.value.size(); i++) {
-      const int x = (int)(i % run.marks.width), y = (int)(i / run.marks.width);
+    for (size_t i = 0; i < m.value.size(); i++) {
+      const int x = (int)(i % m.width), y = (int)(i / m.width);
       if (near_any(corners, x, y)) continue;
-      differing += run.marks.value[i] != runs[0].marks.value[i];
-      areas += run.marks.value[i] == 0;
+      differing += m.value[i] != marks[0].value[i];
+      areas += m.value[i] == 0;
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_GT(areas, 10000u);  // the measuring areas and the peak marks are drawn

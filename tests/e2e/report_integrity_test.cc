@@ -61,6 +61,7 @@ struct Stream {
   enum Kind { kFile, kClosed, kPath, kDescriptor } kind = kFile;
   std::string path;
   int fd = -1;
+  static Stream own_file() { return {kFile, "", -1}; }
   static Stream closed() { return {kClosed, "", -1}; }
   static Stream device(const std::string& path) { return {kPath, path, -1}; }
   static Stream descriptor(int fd) { return {kDescriptor, "", fd}; }
@@ -201,19 +202,13 @@ TEST(ReportIntegrity, StandardStreamsCannotSpoilTheReportFile) {
   int gone_reader[2];
   ASSERT_EQ(pipe(gone_reader), 0);
   std::vector<Case> cases = {
-      {"standard output closed", Stream::closed(), {}, 1, ""},
-      {"standard error closed", {}, Stream::closed(), 1, ""},
-      {"reader of standard output gone",
-       Stream::descriptor(gone_reader[1]),
-       {},
-       255,
-       "Broken pipe\n\n"},
+      {"standard output closed", Stream::closed(), Stream::own_file(), 1, ""},
+      {"standard error closed", Stream::own_file(), Stream::closed(), 1, ""},
+      {"reader of standard output gone", Stream::descriptor(gone_reader[1]), Stream::own_file(),
+       255, "Broken pipe\n\n"},
   };
   if (have_full)
-    cases.push_back({"standard output full",
-                     Stream::device("/dev/full"),
-                     {},
-                     255,
+    cases.push_back({"standard output full", Stream::device("/dev/full"), Stream::own_file(), 255,
                      "No space left on device\n\n"});
   close(gone_reader[0]);
   for (const Case& c : cases) {
