@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/mtfexit.h"
 #include "base/run_state.h"
 #include "base/units.h"
 #include "image/target_frame.h"
@@ -109,7 +110,7 @@ AliasWork time_aliasing(const Image& im, bool single_rows) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int bench_aliasing(int argc, char** argv) {
   if (argc != 7) {
     fprintf(stderr,
             "usage: aliasing_bench IMAGE.tif DATAFILE OUTER_UL_COL OUTER_UL_ROW PPI SKEW_DEG\n");
@@ -143,4 +144,13 @@ int main(int argc, char** argv) {
   printf("single-row groups (skew above 5 degrees): %.2f ms, %ld profiles, ratio %.2f\n",
          single * 1e3, single_work.profiles, single / decode);
   return alias <= decode ? 0 : 1;
+}
+
+// A stage that ends the run ends the bench with its status, as it would mtf.
+int main(int argc, char** argv) {
+  try {
+    return bench_aliasing(argc, argv);
+  } catch (const ProgramEnd& end) {
+    return end.status();
+  }
 }

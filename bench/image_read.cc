@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/mtfexit.h"
 #include "base/run_state.h"
 #include "image/image_loading.h"
 
@@ -53,7 +54,7 @@ static double timed_read(const char* path, short code) {
   return ms;
 }
 
-int main(int argc, char** argv) {
+static int read_images(int argc, char** argv) {
   if (argc < 4 || argc % 2 != 0) {
     fprintf(stderr, "usage: image_read RUNS IMAGE.tif CODE [IMAGE.tif CODE ...]\n");
     return 2;
@@ -65,4 +66,13 @@ int main(int argc, char** argv) {
     printf("\n");
   }
   return 0;
+}
+
+// A stage that ends the run ends the bench with its status, as it would mtf.
+int main(int argc, char** argv) {
+  try {
+    return read_images(argc, argv);
+  } catch (const ProgramEnd& end) {
+    return end.status();
+  }
 }
