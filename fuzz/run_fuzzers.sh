@@ -25,9 +25,9 @@ seeds=$build/seeds
 mkdir -p "$build/findings" "$build/logs"
 rm -rf "$build/tmp"
 
-# Leaks are not findings: a fatal message unwinds out of stages whose buffers
-# the ending process would have released.
-export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# A leak is a finding too: a run that ends early unwinds to the harness,
+# which frees the run state, so nothing else may be left behind.
+export ASAN_OPTIONS="allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 pids=()
 for h in "${harnesses[@]}"; do
