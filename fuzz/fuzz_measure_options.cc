@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_exit.h"
+#include "base/mtfexit.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/measure/measure_options.h"
-
-[[noreturn]] void end_for_command_line(int status) { throw ProgramEnd{status}; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   start_fuzzing();
@@ -56,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_answers(o, false);
     check_answers(o, true);
   } catch (const ProgramEnd& end) {
-    if (end.status != 0 && end.status != 2) abort();
+    if (end.status() != 0 && end.status() != 2) abort();
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/mtfexit.h"
 #include "base/version.h"
 
 namespace {
@@ -60,7 +61,7 @@ const char kUsage[] =
 
 [[noreturn]] void usage_error(const std::string& why) {
   fprintf(stderr, "mtf-measure: %s\nTry 'mtf-measure --help'.\n", why.c_str());
-  end_for_command_line(2);
+  throw ProgramEnd(2);
 }
 
 // Splits "a,b,c" into exactly `count` finite numbers. No white space before
@@ -148,10 +149,10 @@ MeasureOptions parse_measure_options(int argc, char** argv) {
     long n = 0;
     if (a == "--help") {
       fputs(kUsage, stdout);
-      end_for_command_line(0);
+      throw ProgramEnd(0);
     } else if (a == "--version") {
       printf("mtf-measure %s\n", kMtfVersion);
-      end_for_command_line(0);
+      throw ProgramEnd(0);
     } else if (a == "--data") {
       o.data_file = take_value();
     } else if (a == "--corners") {

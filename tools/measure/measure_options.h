@@ -25,12 +25,9 @@ struct MeasureOptions {
 };
 
 // Reads the command line. A wrong one ends the program with a message naming
-// the flag and status 2; --help and --version end it with status 0.
+// the flag and status 2; --help and --version end it with status 0: both
+// raise ProgramEnd (base/mtfexit.h) for the caller's outermost frame.
 MeasureOptions parse_measure_options(int argc, char** argv);
-
-// How the command line ends the program: exit in mtf-measure; a harness that
-// feeds it command lines links one that returns control to itself.
-[[noreturn]] void end_for_command_line(int status);
 
 // What mtf reads on standard input for these options, up to and including
 // the "n" that ends its session after one image; raw_scan when mtf will ask
