@@ -27,15 +27,35 @@ bool camera_size_fits(unsigned width, unsigned height, unsigned max_side, const 
   return false;
 }
 
-CameraRead read_camera_image(FILE* file, const char* name, unsigned max_side, CameraImage* image,
-                             std::string* error) {
+CameraFormat camera_format(FILE* file) {
   unsigned char head[sizeof kPngSignature] = {};
   const size_t got = fread(head, 1, sizeof head, file);
-  if (fseek(file, 0, SEEK_SET) != 0) return CameraRead::kOther;
+  if (fseek(file, 0, SEEK_SET) != 0) return CameraFormat::kNone;
   if (got == sizeof kPngSignature && memcmp(head, kPngSignature, sizeof kPngSignature) == 0)
-    return read_png(file, name, max_side, image, error) ? CameraRead::kRead : CameraRead::kFailed;
+    return CameraFormat::kPng;
   if (got >= sizeof kJpegStart && memcmp(head, kJpegStart, sizeof kJpegStart) == 0)
-    return read_jpeg(file, name, max_side, image, error) ? CameraRead::kRead : CameraRead::kFailed;
+    return CameraFormat::kJpeg;
+  return CameraFormat::kNone;
+}
+
+CameraFormat camera_format(const char* path) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return CameraFormat::kNone;
+  const CameraFormat format = camera_format(file);
+  fclose(file);
+  return format;
+}
+
+CameraRead read_camera_image(FILE* file, const char* name, unsigned max_side, CameraImage* image,
+                             std::string* error) {
+  switch (camera_format(file)) {
+    case CameraFormat::kPng:
+      return read_png(file, name, max_side, image, error) ? CameraRead::kRead : CameraRead::kFailed;
+    case CameraFormat::kJpeg:
+      return read_jpeg(file, name, max_side, image, error) ? CameraRead::kRead : CameraRead::kFailed;
+    case CameraFormat::kNone:
+      break;
+  }
   return CameraRead::kOther;
 }
 

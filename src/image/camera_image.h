@@ -21,6 +21,12 @@ enum class CameraRead {
   kFailed,  // a PNG or JPEG that cannot be measured; the reason is in the error text
 };
 
+// The camera format whose signature a file's first bytes hold; kNone for
+// any other file and for one that cannot be read.
+enum class CameraFormat { kNone, kPng, kJpeg };
+CameraFormat camera_format(FILE* file);
+CameraFormat camera_format(const char* path);
+
 // Decodes `path` when its first bytes are a PNG or JPEG signature. Colour
 // becomes gray as the Rec. 709 luminance of the stored code values, alpha
 // and transparency are ignored. Sides outside 1..max_side are refused before

@@ -163,6 +163,16 @@ TEST(MtfLocate, CameraFilesAreLocated) {
     const RunResult r = run_program_in(dir.path(), MTF_LOCATE_BINARY, {c.file, "t.txt"}, "");
     ASSERT_EQ(r.status, 0) << r.err;
     expect_truth(words(r.out), g);
+    // mtf cannot read the file: no command for it, and one line saying so.
+    const RunResult command =
+        run_program_in(dir.path(), MTF_LOCATE_BINARY, {"--command", c.file, "t.txt"}, "");
+    EXPECT_EQ(command.status, 2);
+    EXPECT_EQ(command.out, "");
+    EXPECT_EQ(command.err.find('\n'), command.err.size() - 1) << command.err;
+    for (const std::string& words : {std::string("mtf-locate: ") + c.file,
+                                     std::string("mtf reads TIFF, PGM and raw files"),
+                                     std::string("mtf-measure measures PNG and JPEG")})
+      EXPECT_NE(command.err.find(words), std::string::npos) << command.err;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "image/camera_image.h"
 #include "image/camera_tiff.h"
 #include "image/image_opener.h"
 #include "image/stored_resolution.h"
@@ -21,7 +22,8 @@ static void usage(FILE* out) {
       "the two file names in mtf's streamlined command: XUL YUL XUR YUR XLL YLL D, and\n"
       "ROT for a bar target.\n"
       "  --raw COLS,ROWS,HEADER  IMAGE is raw 8-bit data of this geometry\n"
-      "  --command               print the whole mtf command line instead\n"
+      "  --command               print the whole mtf command line instead (TIFF, PGM and\n"
+      "                          raw scans; mtf-measure measures PNG and JPEG ones)\n"
       "  --json                  print a JSON object instead\n",
       out);
 }
@@ -114,6 +116,17 @@ int main(int argc, char** argv) {
   if (command && json) {
     fputs("mtf-locate: --command and --json exclude each other\n", stderr);
     return 2;
+  }
+  // A command mtf cannot run is no answer.
+  if (command) {
+    const CameraFormat format = camera_format(files[0]);
+    if (format != CameraFormat::kNone) {
+      fprintf(stderr,
+              "mtf-locate: %s is a %s file: mtf reads TIFF, PGM and raw files, and mtf-measure "
+              "measures PNG and JPEG files (mtf-measure %s)\n",
+              files[0], format == CameraFormat::kPng ? "PNG" : "JPEG", shell_word(files[0]).c_str());
+      return 2;
+    }
   }
   // libtiff's own warnings and errors would be lines beside ours.
   TIFFSetWarningHandler(nullptr);
