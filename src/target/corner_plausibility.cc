@@ -19,7 +19,11 @@ std::string corner_geometry_finding(double ppi_horz, double ppi_vert, double sto
   char text[96];
   if (!(ppi_horz > 0 && ppi_vert > 0 && std::isfinite(ppi_horz) && std::isfinite(ppi_vert)))
     return "no resolution a scan can have";
-  if (std::max(ppi_horz, ppi_vert) > (1 + kApart) * std::min(ppi_horz, ppi_vert)) {
+  // A file that states two resolutions apart (a scanner sampling its rows
+  // finer than its columns) is held to them below instead.
+  const bool unequal_stated = stored_horz > 0 && stored_vert > 0 &&
+                              std::max(stored_horz, stored_vert) > (1 + kApart) * std::min(stored_horz, stored_vert);
+  if (!unequal_stated && std::max(ppi_horz, ppi_vert) > (1 + kApart) * std::min(ppi_horz, ppi_vert)) {
     snprintf(text, sizeof text, "%.0f x %.0f ppi, more than 5 %% apart", ppi_horz, ppi_vert);
     return text;
   }

@@ -15,8 +15,9 @@ struct CornerVerdict {
 // rows and columns (HORZ and VERT of the report), pixels per inch.
 // stored_horz, stored_vert: the scan file's own resolution along the same
 // axes, 0 for an axis it states none for. Fails
-// when the two measured resolutions are more than 5 % apart, or when either
-// is more than 10 % from the stored one.
+// when the two measured resolutions are more than 5 % apart (unless the
+// file states two resolutions more than 5 % apart), or when either is more
+// than 10 % from the stored one.
 CornerVerdict judge_corner_geometry(double ppi_horz, double ppi_vert, double stored_horz,
                                     double stored_vert);
 

@@ -552,19 +552,43 @@ TEST(MeasureBatch, LocatedTargetsMeasureAsAtTheTrueCorners) {
 }
 
 // The wrong direction letter gives resolutions far apart: refused, with the
-// reason, instead of a plausible-looking table.
+// reason, instead of a plausible-looking table. Resolutions as far apart
+// that the file states and the corners confirm are the scanner's own: the
+// scan is measured, by mtf too, with no line on its geometry.
 TEST(MeasureBatch, ImpossibleGeometryIsRefused) {
-  ScratchDir dir;
-  const Generated g = generate(dir, {});
-  ASSERT_EQ(g.run.status, 0) << g.run.err;
-  const std::vector<std::string> args = corner_args(g.truth);
-  const RunResult run = run_program_in(
-      dir.path(), MTF_MEASURE_BINARY, {"--corners", corners_flag(args), "--direction", "V", "t.tif"}, "");
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("t.tif: refused: "), std::string::npos) << run.err;
-  const std::string json = dir.read("mtf-results/t.json");
-  EXPECT_NE(json_value(json, "error").find("refused: "), std::string::npos) << json;
-  EXPECT_EQ(dir.read("mtf-results/t.report.txt"), "");
+  struct Case {
+    const char* name;
+    std::vector<std::string> generator;
+    bool swap_direction;
+    const char* refusal;  // "" when measured
+  };
+  for (const Case& c : {Case{"wrong direction", {}, true, "t.tif: refused: "},
+                        Case{"300 x 600 ppi stated", {"--ppi", "300,600"}, false, ""},
+                        Case{"600 x 300 ppi stated, turned", {"--ppi", "600,300", "--direction", "V"}, false, ""}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const Generated g = generate(dir, c.generator);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    std::vector<std::string> args = corner_args(g.truth);
+    if (c.swap_direction) args[6] = args[6] == "H" ? "V" : "H";
+    const RunResult run = run_program_in(
+        dir.path(), MTF_MEASURE_BINARY, {"--corners", corners_flag(args), "--direction", args[6], "t.tif"}, "");
+    const std::string json = dir.read("mtf-results/t.json");
+    if (*c.refusal) {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+      EXPECT_NE(json_value(json, "error").find("refused: "), std::string::npos) << json;
+      EXPECT_EQ(dir.read("mtf-results/t.report.txt"), "");
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(json_value(json, "status"), "\"measured\"") << json;
+    std::vector<std::string> mtf_args = {"t.tif", "t.txt"};
+    mtf_args.insert(mtf_args.end(), args.begin(), args.end());
+    const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, mtf_args, "\nn\n");
+    ASSERT_EQ(mtf.status, 1) << mtf.err;
+    EXPECT_EQ(mtf.report.find("Corner points give"), std::string::npos) << mtf.report;
+  }
 }
 
 TEST(MeasureCommandLine, WrongOnesAreRefusedWithOneLine) {

@@ -1,6 +1,6 @@
 // The plausibility rule of the corner geometry: the two measured axes within
-// 5 % of each other, each within 10 % of the file's resolution when it has
-// one.
+// 5 % of each other unless the file states them apart, each within 10 % of
+// the file's resolution when it has one.
 #include "target/corner_plausibility.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +36,19 @@ TEST(CornerPlausibility, AxesAgreeWithEachOtherAndTheFile) {
       {500, 510, 500, 460,
        "Corner points give 500 x 510 ppi, more than 10 % off the file's 460 ppi; check the "
        "corners and the direction (H/V)"},
+      // A file stating unequal resolutions holds each axis to its own.
+      {1200, 2400, 1200, 2400, ""},
+      {1150, 2600, 1200, 2400, ""},
+      {2400, 1200, 2400, 1200, ""},
+      {1200, 2700, 1200, 2400,
+       "Corner points give 1200 x 2700 ppi, more than 10 % off the file's 2400 ppi; check the "
+       "corners and the direction (H/V)"},
+      {1200, 2400, 1200, 1200,
+       "Corner points give 1200 x 2400 ppi, more than 5 % apart; check the corners and the "
+       "direction (H/V)"},
+      {1200, 2400, 0, 2400,
+       "Corner points give 1200 x 2400 ppi, more than 5 % apart; check the corners and the "
+       "direction (H/V)"},
       {0, 500, 0, 0,
        "Corner points give no resolution a scan can have; check the corners and the direction "
        "(H/V)"},
