@@ -293,6 +293,35 @@ TEST(MeasureBatch, StatusAndVerdictAgreeInEveryOutput) {
   }
 }
 
+// The skew of every output has mtf-locate's sign, positive for a target
+// turned clockwise on the screen, whichever way the scan lies and the
+// waves run.
+TEST(MeasureBatch, SkewHasMtfLocatesSign) {
+  struct Case {
+    std::vector<std::string> generator;
+    double skew;
+  };
+  for (const Case& c : {Case{{"--skew", "-8"}, -8}, Case{{"--skew", "2.5", "--rotate", "180"}, 2.5},
+                        Case{{"--skew", "-3", "--rotate", "90", "--direction", "V"}, -3},
+                        Case{{"--skew", "1.5", "--rotate", "270", "--direction", "V", "--ppi", "380,420"}, 1.5}}) {
+    SCOPED_TRACE(c.skew);
+    ScratchDir dir;
+    ASSERT_EQ(generate(dir, c.generator).run.status, 0);
+    const RunResult locate = run_program_in(dir.path(), MTF_LOCATE_BINARY, {"--json", "t.tif", "t.txt"}, "");
+    ASSERT_EQ(locate.status, 0) << locate.err;
+    const double located = atof(json_value(locate.out, "skew_deg").c_str());
+    EXPECT_NEAR(located, c.skew, 0.01);
+    const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, {"t.tif"}, "");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const double measured = atof(json_value(dir.read("mtf-results/t.json"), "skew_deg").c_str());
+    EXPECT_NEAR(measured, located, 0.01);
+    EXPECT_EQ(csv_cell(dir.read("mtf-results/summary.csv"), "skew_deg"), json_value(dir.read("mtf-results/t.json"), "skew_deg"));
+    char average[64];
+    snprintf(average, sizeof average, "average %.3f degrees", measured);
+    EXPECT_NE(dir.read("mtf-results/t.html").find(average), std::string::npos) << average;
+  }
+}
+
 // A camera image holding a generated TIFF's values gives mtf's report of the
 // TIFF, but for the file name; camera images that cannot be measured are
 // those scans' errors.

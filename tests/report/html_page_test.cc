@@ -97,10 +97,10 @@ TEST(Verdict, PassFailAndNotChecked) {
             "specification problem");
   r.problems.clear();
   r.patches[1].out_of_spec = false;
-  r.skew_avg = 3.2;
+  r.skew_signed = -3.2;
   EXPECT_EQ(verdict_of(r).state, Verdict::kNotChecked);
   EXPECT_EQ(verdict_banner(r).css_class, "unchecked");
-  r.skew_avg = 2.999;
+  r.skew_signed = 2.999;
   EXPECT_EQ(verdict_of(r).state, Verdict::kPass);
 }
 

@@ -85,6 +85,12 @@ TEST(ReportParser, ReadsHeaderTableAndProblems) {
   EXPECT_DOUBLE_EQ(r.ppi_horz, 500.123);
   EXPECT_DOUBLE_EQ(r.ppi_vert, 499.877);
   EXPECT_DOUBLE_EQ(r.skew_avg, 0.19);
+  EXPECT_DOUBLE_EQ(r.skew_signed, 0.19);
+  // The printed average has no sign; HORZ and VERT give it back.
+  std::string turned_back = sine_report_with_average();
+  const std::string skew_line = "HORZ = 0.200  VERT = 0.180";
+  turned_back.replace(turned_back.find(skew_line), skew_line.size(), "HORZ = -0.200  VERT = -0.180");
+  EXPECT_DOUBLE_EQ(parse_reports(turned_back).reports.at(0).skew_signed, -0.19);
   EXPECT_EQ(r.curve, "Unsmoothed Spline (program selected)");
   EXPECT_EQ(r.spec, "Appendix F");
   EXPECT_EQ(r.resolution_class(), 500);

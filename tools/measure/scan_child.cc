@@ -19,6 +19,7 @@
 #include "base/image_memory.h"
 #include "base/mtfexit.h"
 #include "base/run_state.h"
+#include "base/units.h"
 #include "device_mtf/device_mtf.h"
 #include "device_mtf/frequency_check.h"
 #include "diagnostic_picture.h"
@@ -189,6 +190,8 @@ void record_results(void* context) {
   r.ppi_vert = vertical ? rs.g_ppi_horz : rs.g_ppi_vert;
   r.scale = rs.g_obj_img_scale;
   r.top_gray = rs.g_max_pixel_value;
+  // The working frame's skew: a quarter turn leaves its sense as on the scan.
+  r.skew_deg = rs.g_skew_avg * 180 / kPi;
   if (rs.g_debug) r.diagnostic_image = rs.g_debug_file_name;
   if (run.picture) write_picture();
   if (!append_scan_record(kChildRecord, r, true, true))

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -121,7 +122,7 @@ Fields scan_fields(const ScanOutcome& s) {
               {"spec", spec_name(s)},
               {"ppi_h", resolution ? number(r.ppi_horz) : Value()},
               {"ppi_v", resolution ? number(r.ppi_vert) : Value()},
-              {"skew_deg", s.measured ? number(r.skew_avg) : Value()},
+              {"skew_deg", s.measured ? number(std::round(r.skew_signed * 1e4) / 1e4) : Value()},
               {"curve", s.measured && !r.curve.empty() ? text(r.curve) : Value()}};
 }
 

@@ -104,6 +104,7 @@ ScanOutcome collect_scan(const ScanJob& job, int wait_status) {
     out.report.ppi_vert = out.record.ppi_vert;
     out.report.camera_scale = out.record.scale;
   }
+  out.report.skew_signed = out.record.skew_deg;
   if (out.report.patches.size() != out.record.patches.size()) {
     out.error = "the report's sine table and the run's patch table differ in length";
     return out;

@@ -81,8 +81,8 @@ void facts(const Report& r, std::ostream& out) {
     fact(out, "Resolution", "HORZ " + f3(r.ppi_horz) + " ppi, VERT " + f3(r.ppi_vert) + " ppi");
   if (r.camera_scale > 0) fact(out, "Target-to-image scale", fmt("%.1f", r.camera_scale) + " (camera)");
   if (r.printer) fact(out, "Assessment", "printer");
-  fact(out, "Skew", "HORZ " + f3(r.skew_horz) + ", VERT " + f3(r.skew_vert) + ", |average| " +
-                        f3(r.skew_avg) + " degrees");
+  fact(out, "Skew", "HORZ " + f3(r.skew_horz) + ", VERT " + f3(r.skew_vert) + ", average " +
+                        f3(r.skew_signed) + " degrees (positive: turned clockwise)");
   fact(out, "Direction", r.direction);
   fact(out, "Target", r.bar_target ? "bar patterns (CTF)" : "sine patches (MTF)");
   if (!r.bar_target) fact(out, "Tone curve used", r.curve.empty() ? "none named" : r.curve);

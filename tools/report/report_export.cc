@@ -21,7 +21,7 @@ void write_patches_csv(const Report& r, std::ostream& out) {
         << ',' << csv_field(r.serial_number) << ',';
     out << (r.has_resolution ? number_text(r.ppi_horz) : "") << ','
         << (r.has_resolution ? number_text(r.ppi_vert) : "") << ',';
-    out << number_text(r.skew_horz) << ',' << number_text(r.skew_vert) << ',' << number_text(r.skew_avg) << ','
+    out << number_text(r.skew_horz) << ',' << number_text(r.skew_vert) << ',' << number_text(r.skew_signed) << ','
         << r.direction << ',' << csv_field(r.curve) << ',' << csv_field(r.spec) << ','
         << quantity(r) << ',' << number_text(p.target_frequency) << ',';
     if (p.beyond_nyquist) {
@@ -53,7 +53,7 @@ void write_json(const Report& r, std::ostream& out) {
   else
     out << "  \"resolution_ppi\": null,\n";
   out << "  \"skew_deg\": {\"horz\": " << number_text(r.skew_horz) << ", \"vert\": " << number_text(r.skew_vert)
-      << ", \"avg\": " << number_text(r.skew_avg) << "},\n";
+      << ", \"avg\": " << number_text(r.skew_signed) << "},\n";
   out << "  \"direction\": " << json_string(r.direction) << ",\n";
   out << "  \"curve\": " << json_string(r.curve) << ",\n";
   out << "  \"spec\": " << (r.spec.empty() ? "null" : json_string(r.spec)) << ",\n";

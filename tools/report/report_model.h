@@ -55,7 +55,11 @@ struct Report {
   double ppi_horz = 0, ppi_vert = 0;  // HORZ and VERT of the scan; a camera run's come from the run
   double camera_scale = 0;        // "Target-to-image scale" of a camera run, 0 otherwise
   bool printer = false;           // printer assessment (printer resolution line present)
-  double skew_horz = 0, skew_vert = 0, skew_avg = 0;  // degrees
+  double skew_horz = 0, skew_vert = 0, skew_avg = 0;  // degrees; skew_avg as printed, without sign
+  // The average skew with its sign, degrees, positive for a target turned
+  // clockwise on the screen (mtf-locate's sense): the parser gives it the
+  // sign of HORZ + VERT, mtf-measure the run's unrounded value.
+  double skew_signed = 0;
   std::string curve;              // "ImgGray-to-TgtReflect curve used:" text, "" for bar targets
   std::string spec;               // "PIV", "Appendix F" or "" (no spec check applied)
   std::string frequency_label;    // "Effective" or "Image"

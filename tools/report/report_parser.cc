@@ -161,6 +161,7 @@ bool BlockReader::read(Report* report, ReportError* error) {
           !plausible(i, "skew angle VERT", report->skew_vert) ||
           !plausible(i, "average skew angle", report->skew_avg))
         return false;
+      report->skew_signed = std::copysign(report->skew_avg, report->skew_horz + report->skew_vert);
     } else if (starts_with(s, "ImgGray-to-TgtReflect curve used: ")) {
       report->curve = rest_after(s, "ImgGray-to-TgtReflect curve used: ");
     } else if (starts_with(s, "Tgt Freq.   ")) {

@@ -27,7 +27,7 @@ Verdict verdict_of(const Report& r) {
       v.others.push_back(line);
     if (starts_with(line, "More problems were found")) v.list_cut = true;
   }
-  if (!limits_apply(r.printer, r.skew_avg * kPi / 180)) {
+  if (!limits_apply(r.printer, r.skew_signed * kPi / 180)) {
     v.state = Verdict::kNotChecked;
     v.reason = r.printer ? "the limits are not applied to a printer assessment"
                          : "the limits are not applied above 3 degrees of skew";
