@@ -152,7 +152,7 @@ TEST(MeasureBatch, BadScansAreNamedAndTheOthersMeasured) {
   EXPECT_NE(run.err.find("mtf-measure: missing.tif: cannot read the scan: No such file"), std::string::npos);
   EXPECT_NE(run.err.find("mtf-measure: notarget.tif is neither"), std::string::npos) << run.err;
   ASSERT_EQ(summary.size(), 7u);
-  EXPECT_EQ(summary[0].rfind("scan,image,datafile,status,error,verdict,verdict_reason,spec,ppi_h,ppi_v,skew_deg,curve,peak_1,", 0), 0u)
+  EXPECT_EQ(summary[0].rfind("scan,image,datafile,status,error,verdict,verdict_reason,spec,ppi_h,ppi_v,skew_deg,curve,lossy_compression,peak_1,", 0), 0u)
       << summary[0];
   EXPECT_EQ(summary[2].rfind("a-2,sub/a.tif,sub/a.txt,measured,,none,,,500,500,", 0), 0u) << summary[2];
   EXPECT_EQ(summary[3].rfind("damaged,damaged.tif,damaged.txt,error,", 0), 0u) << summary[3];
@@ -367,6 +367,51 @@ TEST(MeasureCameraImages, PngGivesTheTiffsReportAndBadOnesAreErrors) {
     const std::string line = run.err.substr(from, run.err.find('\n', at) - from);
     const std::string file = std::string(bad).substr(0, std::string(bad).find(':'));
     EXPECT_EQ(line.find(file), line.rfind(file)) << line;
+  }
+}
+
+// A scan stored with lossy compression is named so in its JSON, the summary
+// and its page, and with a spec asked it is not checked; the same values
+// stored losslessly pass.
+TEST(MeasureCameraImages, LossyScansAreNamedAndNotChecked) {
+  ScratchDir dir;
+  const Generated g = generate(dir, {"--blur", "0.01", "--ppi", "500,502", "--skew", "0.7"});
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  const GrayImage tiff = read_tiff(g.image_path);
+  ASSERT_EQ(tiff.bits, 8);
+  const CameraPixels px = gray_as_camera_pixels(tiff.value, tiff.width, tiff.height, 8, 1);
+  write_test_png(dir.file("lossless.png"), px, 8);
+  write_test_jpeg(dir.file("photo.jpg"), px, 95);
+  const std::string note = "lossy JPEG compression alters the measured MTF: the result is not a certification measurement";
+  struct Case {
+    const char* name;
+    bool lossy;
+  };
+  for (const std::vector<std::string>& spec : {std::vector<std::string>{"--spec", "piv"}, {}}) {
+    SCOPED_TRACE(spec.empty() ? "no spec" : "PIV");
+    std::vector<std::string> flags = {"--data", "t.txt", "--out", spec.empty() ? "plain" : "piv"};
+    flags.insert(flags.end(), spec.begin(), spec.end());
+    for (const char* scan : {"lossless.png", "photo.jpg"}) flags.push_back(scan);
+    const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
+    EXPECT_EQ(run.status, spec.empty() ? 0 : 1) << run.err;
+    const std::string out = flags[3] + "/";
+    for (const Case& c : {Case{"lossless", false}, Case{"photo", true}}) {
+      SCOPED_TRACE(c.name);
+      const std::string json = dir.read(out + c.name + ".json");
+      ASSERT_EQ(json_text(json, "status"), "measured") << json;
+      EXPECT_EQ(json_text(json, "lossy_compression"), c.lossy ? "JPEG" : "null");
+      const std::string verdict = spec.empty() ? "none" : c.lossy ? "not_checked" : "pass";
+      EXPECT_EQ(json_text(json, "verdict"), verdict);
+      EXPECT_EQ(json_text(json, "verdict_reason"), c.lossy && !spec.empty() ? note : "null");
+      EXPECT_EQ(json.find(note + "\"]") != std::string::npos, c.lossy) << "the last problem line";
+      EXPECT_EQ(json.find("\"pass\": true") != std::string::npos, verdict == "pass");
+      const std::string page = dir.read(out + c.name + ".html");
+      EXPECT_EQ(page.find("<p class=\"warning\">L" + note.substr(1) + ".</p>") != std::string::npos, c.lossy);
+      EXPECT_EQ(page.find("<li>" + std::string(c.name)) != std::string::npos, c.lossy) << "the problem list";
+    }
+    const std::string summary = dir.read(out + "summary.csv");
+    EXPECT_NE(summary.find(",lossy_compression,"), std::string::npos);
+    EXPECT_EQ(csv_cell(summary, "verdict"), spec.empty() ? "none" : "pass") << "the PNG's row";
   }
 }
 

@@ -102,6 +102,14 @@ TEST(Verdict, PassFailAndNotChecked) {
   EXPECT_EQ(verdict_banner(r).css_class, "unchecked");
   r.skew_signed = 2.999;
   EXPECT_EQ(verdict_of(r).state, Verdict::kPass);
+  // A lossy scan that would pass is not checked; one outside the limits fails all the same.
+  r.lossy_compression = "JPEG";
+  EXPECT_EQ(verdict_of(r).state, Verdict::kNotChecked);
+  EXPECT_EQ(verdict_banner(r).text,
+            "NOT CHECKED: PIV chosen, but lossy JPEG compression alters the measured MTF: the result "
+            "is not a certification measurement");
+  r.patches[1].out_of_spec = true;
+  EXPECT_EQ(verdict_of(r).state, Verdict::kFail);
 }
 
 TEST(PngImage, EncodesLosslesslyAndShrinksByAreaAverage) {

@@ -91,6 +91,11 @@ TEST(ReportParser, ReadsHeaderTableAndProblems) {
   const std::string skew_line = "HORZ = 0.200  VERT = 0.180";
   turned_back.replace(turned_back.find(skew_line), skew_line.size(), "HORZ = -0.200  VERT = -0.180");
   EXPECT_DOUBLE_EQ(parse_reports(turned_back).reports.at(0).skew_signed, -0.19);
+  // The image's name is all a report says of its compression.
+  EXPECT_EQ(r.lossy_compression, "");
+  std::string photo = sine_report_with_average();
+  for (size_t at; (at = photo.find("scan.tif")) != std::string::npos;) photo.replace(at, 8, "scan.JPG");
+  EXPECT_EQ(parse_reports(photo).reports.at(0).lossy_compression, "JPEG");
   EXPECT_EQ(r.curve, "Unsmoothed Spline (program selected)");
   EXPECT_EQ(r.spec, "Appendix F");
   EXPECT_EQ(r.resolution_class(), 500);

@@ -27,6 +27,7 @@
 #include "driver/run_loop.h"
 #include "image/camera_tiff.h"
 #include "image/image_opener.h"
+#include "image/camera_image.h"
 #include "image/stored_resolution.h"
 #include "locate/locate.h"
 #include "locate/model_check.h"
@@ -120,7 +121,7 @@ std::string number(double v) {
 
 // What the hook adds to the record once every stage has run.
 struct RunContext {
-  ScanRecord record;  // the corners as given or located; completed by the hook
+  ScanRecord record;  // the corners as given or located, the lossy compression; completed by the hook
   double stored_x = 0, stored_y = 0;  // the scan's own resolution (scanner runs), 0 where none
   bool picture = false;  // the report page's diagnostic picture is wanted
   std::string image, data_file;  // the scan and its data file as the user named them
@@ -221,6 +222,9 @@ void record_results(void* context) {
 
   static RunContext context;
   ScanRecord& r = context.record;
+  // mtf itself refuses TIFFs of lossy strips: a JPEG file is the lossy scan
+  // that reaches a measurement.
+  if (camera_format(image.c_str()) == CameraFormat::kJpeg) r.lossy = "JPEG";
   // Printer and camera runs are not compared with the file's resolution.
   const bool scanned = o.letters.find_first_of("gGpP") == std::string::npos;
   if (scanned) read_stored_resolution(image, &context.stored_x, &context.stored_y);

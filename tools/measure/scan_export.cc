@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "companion_problems.h"
 #include "html_index.h"
 #include "html_page.h"
 #include "output_file.h"
@@ -59,7 +60,9 @@ Value scaled(double frequency, double factor) {
   return factor > 0 ? number(frequency * factor) : Value();
 }
 
-Fields patch_fields(const PatchResult& p, const PatchJudgement& j, const KeyFigures& k) {
+// `checked`: the scan's verdict is pass or fail, so that no patch of a scan
+// not checked reads as passing.
+Fields patch_fields(const PatchResult& p, const PatchJudgement& j, const KeyFigures& k, bool checked) {
   const bool measured = !p.beyond_nyquist;
   const bool judged = measured && j.judged;
   const double f = p.image_frequency;
@@ -77,7 +80,7 @@ Fields patch_fields(const PatchResult& p, const PatchJudgement& j, const KeyFigu
           {"clipped", p.clipped_fraction >= 0 ? flag(is_clipped(p.clipped_fraction)) : Value()},
           {"lower_limit", judged ? number(j.low) : Value()},
           {"upper_limit", judged ? number(j.high) : Value()},
-          {"pass", judged ? flag(j.pass) : Value()},
+          {"pass", judged && checked ? flag(j.pass) : Value()},
           {"device_mtf", j.device ? number(j.device_mtf) : Value()},
           {"device_mtf_se", j.device ? number(j.device_mtf_se) : Value()},
           {"device_mtf_note", j.device || j.device_note.empty() ? Value() : text(j.device_note)}};
@@ -123,7 +126,8 @@ Fields scan_fields(const ScanOutcome& s) {
               {"ppi_h", resolution ? number(r.ppi_horz) : Value()},
               {"ppi_v", resolution ? number(r.ppi_vert) : Value()},
               {"skew_deg", s.measured ? number(std::round(r.skew_signed * 1e4) / 1e4) : Value()},
-              {"curve", s.measured && !r.curve.empty() ? text(r.curve) : Value()}};
+              {"curve", s.measured && !r.curve.empty() ? text(r.curve) : Value()},
+              {"lossy_compression", s.measured && !r.lossy_compression.empty() ? text(r.lossy_compression) : Value()}};
 }
 
 std::string json_object(const Fields& fields) {
@@ -151,6 +155,12 @@ std::string corners_json(const ScanRecord& r) {
   return out + "}";
 }
 
+// Whether the scan's verdict is pass or fail.
+bool checked(const ScanOutcome& s) {
+  const std::string word = scan_verdict(s).word;
+  return word == verdict_word(Verdict::kPass) || word == verdict_word(Verdict::kFail);
+}
+
 void write_json(const ScanOutcome& s, std::ostream& out) {
   const ScanRecord& rec = s.record;
   out << "{\n";
@@ -173,21 +183,23 @@ void write_json(const ScanOutcome& s, std::ostream& out) {
   out << "  \"patches\": [";
   for (size_t i = 0; s.measured && i < s.report.patches.size(); i++)
     out << (i ? ",\n    " : "\n    ")
-        << json_object(patch_fields(s.report.patches[i], rec.patches[i], k));
+        << json_object(patch_fields(s.report.patches[i], rec.patches[i], k, checked(s)));
   out << (s.measured && !s.report.patches.empty() ? "\n  ],\n" : "],\n");
   out << "  \"problems\": [";
-  for (size_t i = 0; s.measured && i < s.report.problems.size(); i++)
-    out << (i ? ", " : "") << json_string(s.report.problems[i]);
+  std::vector<std::string> problems = s.report.problems;
+  for (const std::string& line : companion_problems(s.report)) problems.push_back(line);
+  for (size_t i = 0; s.measured && i < problems.size(); i++)
+    out << (i ? ", " : "") << json_string(problems[i]);
   out << "]\n}\n";
 }
 
 void write_csv(const ScanOutcome& s, std::ostream& out) {
   const KeyFigures k = key_figures(s.report);
-  const Fields heading = patch_fields(PatchResult(), PatchJudgement(), k);
+  const Fields heading = patch_fields(PatchResult(), PatchJudgement(), k, false);
   for (size_t i = 0; i < heading.size(); i++) out << (i ? "," : "") << heading[i].first;
   out << "\n";
   for (size_t p = 0; p < s.report.patches.size(); p++) {
-    const Fields row = patch_fields(s.report.patches[p], s.record.patches[p], k);
+    const Fields row = patch_fields(s.report.patches[p], s.record.patches[p], k, checked(s));
     for (size_t i = 0; i < row.size(); i++) out << (i ? "," : "") << row[i].second.csv;
     out << "\n";
   }

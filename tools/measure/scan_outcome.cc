@@ -105,6 +105,7 @@ ScanOutcome collect_scan(const ScanJob& job, int wait_status) {
     out.report.camera_scale = out.record.scale;
   }
   out.report.skew_signed = out.record.skew_deg;
+  out.report.lossy_compression = out.record.lossy;
   if (out.report.patches.size() != out.record.patches.size()) {
     out.error = "the report's sine table and the run's patch table differ in length";
     return out;

@@ -24,6 +24,7 @@ bool append_scan_record(const std::string& path, const ScanRecord& r, bool with_
               p.area_pixels, p.dark_clipped, p.light_clipped, p.device_note.c_str());
     fprintf(f, "resolution %.17g %.17g %.17g\ntop_gray %d\nskew %.17g\n", r.ppi_horz, r.ppi_vert,
             r.scale, r.top_gray, r.skew_deg);
+    if (!r.lossy.empty()) fprintf(f, "lossy %s\n", r.lossy.c_str());
     if (!r.diagnostic_image.empty()) fprintf(f, "diagnostic %s\n", r.diagnostic_image.c_str());
     for (const std::string& line : r.problems) fprintf(f, "problem %s\n", line.c_str());
   }
@@ -66,6 +67,8 @@ ScanRecord read_scan_record(const std::string& path) {
       v >> r.ppi_horz >> r.ppi_vert >> r.scale;
     } else if (key == "top_gray") {
       v >> r.top_gray;
+    } else if (key == "lossy") {
+      r.lossy = rest;
     } else if (key == "skew") {
       v >> r.skew_deg;
     } else if (key == "diagnostic") {

@@ -34,6 +34,7 @@ struct ScanRecord {
   // target-to-image scale unrounded (1 unless a camera run).
   double ppi_horz = 0, ppi_vert = 0, scale = 0;
   int top_gray = 0;  // the highest gray the scan's file can hold
+  std::string lossy;  // the scan file's lossy compression ("JPEG"), "" for none
   double skew_deg = 0;  // the average skew with its sign (positive: clockwise), unrounded
   std::string diagnostic_image;  // file written with option d, in the scan's folder; ""
   std::vector<std::string> problems;  // lines the report does not hold, for the page and the JSON

@@ -3,10 +3,12 @@
 // section on one A4 page where it fits and drop the screen's background.
 #include "html_page.h"
 
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <vector>
 
+#include "companion_problems.h"
 #include "device_mtf/device_mtf.h"
 #include "sine/clipping.h"
 #include "report_limits.h"
@@ -41,6 +43,7 @@ std::string page_style() {
     "img.diagnostic{max-width:100%;border:1px solid #bbb}\n"
     "ul.problems{font-family:monospace;font-size:12px}ul.problems li{white-space:pre-wrap}\n"
     "p.note{font-size:12px;color:#555}\n"
+    "p.warning{font-weight:bold;color:#8a4b00;border-left:4px solid #e39b00;padding-left:8px}\n"
     "section{break-inside:avoid}\n"
     "@page{size:A4;margin:12mm}\n"
     "@media print{body{padding:0;max-width:none}.banner{-webkit-print-color-adjust:exact;"
@@ -60,6 +63,11 @@ std::string fmt(const char* format, double v) {
   char buf[64];
   snprintf(buf, sizeof buf, format, v);
   return buf;
+}
+
+std::string upper_first(std::string s) {
+  if (!s.empty()) s[0] = (char)toupper((unsigned char)s[0]);
+  return s;
 }
 
 std::string class_name(const Report& r) {
@@ -292,6 +300,8 @@ void write_html_page(const Report& r, const PageExtras& extras, std::ostream& ou
     for (const std::string& line : verdict_of(r).others) out << "<small>" << xml_escape(line) << "</small>";
     out << "</div>\n";
   }
+  const std::string lossy = lossy_note(r);
+  if (!lossy.empty()) out << "<p class=\"warning\">" << xml_escape(upper_first(lossy)) << ".</p>\n";
   facts(r, out);
   key_figure_section(r, out);
   out << "<section><h2>" << q << " against frequency</h2>\n";
@@ -318,6 +328,12 @@ void write_html_page(const Report& r, const PageExtras& extras, std::ostream& ou
   } else {
     out << "<ul class=\"problems\">\n";
     for (const std::string& line : r.problems) out << "<li>" << xml_escape(line) << "</li>\n";
+    out << "</ul>\n";
+  }
+  const std::vector<std::string> more = companion_problems(r);
+  if (!more.empty()) {
+    out << "<p class=\"note\">Beside mtf's report:</p>\n<ul class=\"problems\">\n";
+    for (const std::string& line : more) out << "<li>" << xml_escape(line) << "</li>\n";
     out << "</ul>\n";
   }
   out << "</section>\n</body>\n</html>\n";

@@ -60,6 +60,9 @@ struct Report {
   // clockwise on the screen (mtf-locate's sense): the parser gives it the
   // sign of HORZ + VERT, mtf-measure the run's unrounded value.
   double skew_signed = 0;
+  // The lossy compression the scan was stored with ("JPEG"), "" when none is
+  // known: the parser judges by the image's name, mtf-measure by the file.
+  std::string lossy_compression;
   std::string curve;              // "ImgGray-to-TgtReflect curve used:" text, "" for bar targets
   std::string spec;               // "PIV", "Appendix F" or "" (no spec check applied)
   std::string frequency_label;    // "Effective" or "Image"

@@ -3,6 +3,7 @@
 // the problem section are recognised by their fixed texts.
 #include "report_parser.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,16 @@ bool starts_with(const std::string& s, const char* prefix) {
 }
 
 std::string rest_after(const std::string& s, const char* prefix) { return s.substr(strlen(prefix)); }
+
+// A report holds only the image's name: a JPEG's ending names its compression.
+std::string lossy_by_name(const std::string& image) {
+  const size_t dot = image.find_last_of('.');
+  std::string ending = dot == std::string::npos ? "" : image.substr(dot + 1);
+  for (char& c : ending) c = (char)tolower((unsigned char)c);
+  for (const char* jpeg : {"jpg", "jpeg", "jpe", "jfif"})
+    if (ending == jpeg) return "JPEG";
+  return "";
+}
 
 // The date line: 24 characters of local time (or "DATE = ????"), a tab, "v"
 // and the version.
@@ -179,6 +190,7 @@ bool BlockReader::read(Report* report, ReportError* error) {
     return fail(last_, "the end of the report names another image than its header: the line breaks "
                        "in the image name cannot be told apart from the report's lines");
   mark_out_of_spec();
+  report->lossy_compression = lossy_by_name(report->image_file);
   return true;
 }
 

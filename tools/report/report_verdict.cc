@@ -35,7 +35,17 @@ Verdict verdict_of(const Report& r) {
     return v;
   }
   v.state = (v.failing > 0 || !v.others.empty()) ? Verdict::kFail : Verdict::kPass;
+  if (v.state == Verdict::kPass && !r.lossy_compression.empty()) {
+    v.state = Verdict::kNotChecked;
+    v.reason = lossy_note(r);
+  }
   return v;
+}
+
+std::string lossy_note(const Report& r) {
+  if (r.lossy_compression.empty()) return "";
+  return "lossy " + r.lossy_compression +
+         " compression alters the measured MTF: the result is not a certification measurement";
 }
 
 const char kErrorVerdict[] = "error";

@@ -23,7 +23,13 @@ struct Verdict {
   std::string reason;               // kNotChecked: why not, a clause ("the limits are not ...")
 };
 
+// A spec asked of a scan stored with lossy compression is not checked
+// unless the scan fails it anyway.
 Verdict verdict_of(const Report& report);
+
+// What lossy compression means for the measurement, one clause naming the
+// compression; "" for a scan not known to be stored lossily.
+std::string lossy_note(const Report& report);
 
 // The verdict's word in every companion output: "none", "not_checked",
 // "pass" or "fail"; a scan that could not be measured has kErrorVerdict.
