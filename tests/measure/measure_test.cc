@@ -468,6 +468,51 @@ TEST(MeasureDevice, DeviceMtfBesideThePeak) {
   }
 }
 
+// A patch whose modulation the blur has taken, with or without noise over
+// it, says on the page and in the JSON problems that its aliasing mark
+// cannot be judged; patches with their wave left say nothing of it.
+TEST(MeasureDevice, PatchesWithoutModulationLeaveTheAliasingMarkUnjudged) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> generator;
+  };
+  for (const Case& c : {Case{"blurred away", {"--blur", "0.2"}},
+                        Case{"blurred away under noise", {"--blur", "0.2", "--noise", "0.01", "--tone", "gamma"}},
+                        Case{"sharp, noisy", {"--noise", "0.005", "--ppi", "620,600"}}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const Generated g = generate(dir, c.generator);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, {"t.tif"}, "");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Gone: a true MTF below 0.005; a patch above 0.03 keeps its wave.
+    std::string gone;
+    size_t count = 0;
+    for (const std::vector<std::string>& patch : g.truth.patches) {
+      const double truth = atof(patch.at(3).c_str());
+      ASSERT_TRUE(truth < 0.005 || truth > 0.03) << "no patch in between";
+      if (truth > 0.03) continue;
+      char f[32];
+      snprintf(f, sizeof f, "%.3f", atof(patch.at(1).c_str()));
+      gone += (gone.empty() ? "" : ", ") + std::string(f);
+      count++;
+    }
+    const std::string json = dir.read("mtf-results/t.json");
+    const size_t line = json.find("\"No modulation left at ");
+    EXPECT_EQ(line != std::string::npos, count > 0) << json;
+    if (count > 0) {
+      EXPECT_EQ(json.find("\"No modulation left at " + gone + " cy/mm ("), line) << json;
+    }
+    const std::string page = dir.read("mtf-results/t.html");
+    size_t cells = 0;
+    for (size_t at = page.find("cannot be judged: no modulation left"); at != std::string::npos;
+         at = page.find("cannot be judged: no modulation left", at + 1))
+      cells++;
+    EXPECT_EQ(cells, count);
+    EXPECT_EQ(page.find("No modulation left at") != std::string::npos, count > 0);
+  }
+}
+
 // A camera run's frequencies in pixels, from the generator's truth: a sine
 // of f cycles/mm on the target spans ppi / 25.4 / f pixels whatever the
 // scale (here one the report rounds), along the target's width however the

@@ -9,3 +9,11 @@
 #include "report_model.h"
 
 std::vector<std::string> companion_problems(const Report& report);
+
+// Whether the device fit shows the patch without modulation to speak of:
+// no sinusoid found near its frequency, an estimate within two standard
+// errors of 0, or one below half the peak (the peak then reads mostly
+// noise). Its aliasing mark cannot be judged there: mtf's test looks for
+// the strongest frequency of a wave that is no longer there. False where
+// the fit did not judge the patch (bar targets, saved reports).
+bool modulation_gone(const PatchResult& patch);

@@ -212,7 +212,9 @@ void patch_table(const Report& r, std::ostream& out) {
       out << "<td class=\"pass\">pass</td>";
     else
       out << "<td class=\"text\">" << (judged ? "no limit here" : "") << "</td>";
-    out << "<td>" << (p.aliased ? "* aliased" : "") << "</td>" << (clipping ? clipped_cell(p) : "")
+    out << "<td>" << (p.aliased ? "* aliased" : "")
+        << (modulation_gone(p) ? std::string(p.aliased ? "<br/>" : "") + "<small>cannot be judged: no modulation left</small>" : "")
+        << "</td>" << (clipping ? clipped_cell(p) : "")
         << (device ? "<td>" + device_cell(p) + "</td>" : "") << "</tr>\n";
   }
   out << "</table>\n";
