@@ -21,6 +21,7 @@
 #include "base/units.h"
 #include "base/work_crew.h"
 #include "device_mtf/line_search.h"
+#include "device_mtf/lossy_error.h"
 #include "device_mtf/sine_fit.h"
 #include "device_mtf/tone_error.h"
 #include "image/target_frame.h"
@@ -251,6 +252,13 @@ Estimate estimate(const SineFit& fit, size_t n, int k, double m) {
   return {A / (fit.a * m), std::sqrt(std::fmax(0.0, s2 * var)) / m};
 }
 
+// The lossy compression's share of the standard error of an MTF A / (a m),
+// A and a in reflectance: in grays through the curve's slope at the mean.
+double lossy_mtf_se(double a, double A, double m, double kc, double kr, const ToneError& tone) {
+  const double slope = std::fabs(tone.gray_slope(a));
+  return slope > 0 ? lossy_amplitude_se(kc, kr, A * slope) / (slope * a * m) : 0;
+}
+
 // Below this ratio of MTF to its standard error the residual has no clear
 // minimum to search for; the geometry's own wave is kept.
 const double kSearchSignal = 10;
@@ -359,7 +367,8 @@ void fit_patch(TargetPatch& p, const PixelSteps& steps, const std::vector<float>
   }
   p.device_fit = DeviceFit::done;
   p.device_mtf = e.mtf;
-  p.device_mtf_se = std::hypot(e.se, tone.mtf_se(fit.a, std::hypot(fit.b, fit.c), m));
+  const double A = std::hypot(fit.b, fit.c);
+  p.device_mtf_se = std::hypot(e.se, tone.mtf_se(fit.a, A, m), lossy_mtf_se(fit.a, A, m, kc, kr, tone));
 }
 
 // A crew member costs its wake-ups (its thread is the pool's, parked

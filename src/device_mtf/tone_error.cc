@@ -195,11 +195,10 @@ double ToneError::mtf_se(double a, double A, double m) const {
   if (shifts_.empty() || !(a > 0) || !(m > 0)) return 0;
   // Per phase: sin t, the reflectance and the curve's slope there.
   double sin_t[kPhases], r[kPhases], slope[kPhases];
-  const double h = 1e-4;
   for (int k = 0; k < kPhases; k++) {
     sin_t[k] = std::sin(2 * kPi * (k + 0.5) / kPhases);
     r[k] = a + A * sin_t[k];
-    slope[k] = (gray_(r[k] + h) - gray_(r[k] - h)) / (2 * h);
+    slope[k] = gray_slope(r[k]);
   }
   const double M = A / (a * m);
   double var = 0;
@@ -216,4 +215,9 @@ double ToneError::mtf_se(double a, double A, double m) const {
     if (std::isfinite(dM)) var += dM * dM;
   }
   return std::sqrt(var);
+}
+
+double ToneError::gray_slope(double r) const {
+  const double h = 1e-4;
+  return gray_ ? (gray_(r + h) - gray_(r - h)) / (2 * h) : 0;
 }

@@ -20,6 +20,10 @@ class ToneError {
   // sinusoid of mean reflectance a, amplitude A and target modulation m.
   double mtf_se(double a, double A, double m) const;
 
+  // Grays per unit reflectance of the curve at reflectance r; 0 where the
+  // curve in force is unknown.
+  double gray_slope(double r) const;
+
  private:
   void interpolating_curve(const GraySpline* spline);
   void least_squares_curve(bool logistic);

@@ -72,6 +72,23 @@ Header read_header(j_decompress_ptr cinfo, JpegErrors* errors, jpeg_progress_mgr
   return Header::kRead;
 }
 
+// A decoder with the error handling and the scan limit above; it stays
+// where it was made, since the library keeps pointers into it.
+struct Decoder {
+  jpeg_decompress_struct cinfo{};
+  JpegErrors errors{};
+  jpeg_progress_mgr progress{};
+  Decoder() {
+    cinfo.err = jpeg_std_error(&errors.mgr);
+    errors.mgr.error_exit = on_error_exit;
+    errors.mgr.emit_message = on_message;
+    progress.progress_monitor = on_progress;
+  }
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+  Header start(FILE* file) { return read_header(&cinfo, &errors, &progress, file); }
+};
+
 // Decodes into `gray`: a gray file straight into its rows, a colour file
 // kBandRows rows at a time into `band` (3 x width x kBandRows bytes), then
 // to luminance.
@@ -113,14 +130,10 @@ double jfif_ppi(UINT16 density, UINT8 unit) {
 
 bool read_jpeg(FILE* file, const char* name, unsigned max_side, CameraImage* image,
                std::string* error) {
-  jpeg_decompress_struct cinfo{};
-  JpegErrors errors{};
-  cinfo.err = jpeg_std_error(&errors.mgr);
-  errors.mgr.error_exit = on_error_exit;
-  errors.mgr.emit_message = on_message;
-  jpeg_progress_mgr progress{};
-  progress.progress_monitor = on_progress;
-  const Header header = read_header(&cinfo, &errors, &progress, file);
+  Decoder decoder;
+  jpeg_decompress_struct& cinfo = decoder.cinfo;
+  JpegErrors& errors = decoder.errors;
+  const Header header = decoder.start(file);
   const std::string damaged = std::string(name) + ": the JPEG file is damaged or cut short (";
   bool ok = false;
   if (header == Header::kCmyk) {
@@ -154,4 +167,19 @@ bool read_jpeg(FILE* file, const char* name, unsigned max_side, CameraImage* ima
   jpeg_destroy_decompress(&cinfo);
   if (!ok) image->pixels.clear();
   return ok;
+}
+
+bool read_jpeg_steps(const char* path, std::vector<int>* steps) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return false;
+  Decoder decoder;
+  jpeg_decompress_struct& cinfo = decoder.cinfo;
+  const bool read = decoder.start(file) == Header::kRead;
+  const int table = read && cinfo.num_components > 0 ? cinfo.comp_info[0].quant_tbl_no : -1;
+  const JQUANT_TBL* q = table >= 0 && table < NUM_QUANT_TBLS ? cinfo.quant_tbl_ptrs[table] : nullptr;
+  // The library keeps the steps in the block's natural order.
+  if (q) steps->assign(q->quantval, q->quantval + DCTSIZE2);
+  jpeg_destroy_decompress(&cinfo);
+  fclose(file);
+  return q != nullptr;
 }

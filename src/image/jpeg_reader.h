@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "image/camera_image.h"
 
@@ -14,3 +15,9 @@
 // in *error, on any failure.
 bool read_jpeg(FILE* file, const char* name, unsigned max_side, CameraImage* image,
                std::string* error);
+
+// The quantisation steps of the first component's DCT coefficients (the
+// luminance of a colour file) of the JPEG file `path`, 64 of them for the
+// 8 x 8 block row by row (index 8 v + u, u the horizontal frequency); false
+// when the file is no JPEG or its header cannot be read.
+bool read_jpeg_steps(const char* path, std::vector<int>* steps);

@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -511,6 +512,61 @@ TEST(MeasureDevice, PatchesWithoutModulationLeaveTheAliasingMarkUnjudged) {
     EXPECT_EQ(cells, count);
     EXPECT_EQ(page.find("No modulation left at") != std::string::npos, count > 0);
   }
+}
+
+// A JPEG drops what its rounding of the DCT coefficients leaves below half
+// a step: at quality 75 the device estimate at 1000 ppi is off by up to
+// 0.03 at the highest frequencies, which the fit's residuals cannot show.
+// The standard error carries the rounding the file states; a PNG of the
+// same scan carries none.
+TEST(MeasureDevice, JpegRoundingIsInTheStandardError) {
+  std::vector<std::vector<double>> se;
+  for (const char* format : {"jpeg", "png"}) {
+    SCOPED_TRACE(format);
+    ScratchDir dir;
+    const Generated g = generate(dir, {"--format", format, "--quality", "75", "--tone", "srgb",
+                                       "--ppi", "1000", "--noise", "0.005"});
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const std::vector<std::string> args = corner_args(g.truth);
+    const RunResult run = run_program_in(
+        dir.path(), MTF_MEASURE_BINARY,
+        {"--corners", corners_flag(args), "--direction", args[6],
+         g.truth.item.at("image").at(0)},
+        "");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream csv(dir.read(std::string("mtf-results/t.csv")));
+    std::string line;
+    std::getline(csv, line);
+    const auto cells = [](const std::string& row) {
+      std::vector<std::string> field;
+      std::istringstream in(row);
+      for (std::string cell; std::getline(in, cell, ',');) field.push_back(cell);
+      return field;
+    };
+    const std::vector<std::string> head = cells(line);
+    const auto column = [&](const char* name) {
+      return size_t(std::find(head.begin(), head.end(), name) - head.begin());
+    };
+    const size_t frequency = column("frequency_cy_mm"), mtf = column("device_mtf"),
+                 mtf_se = column("device_mtf_se");
+    ASSERT_LT(std::max({frequency, mtf, mtf_se}), head.size()) << line;
+    se.emplace_back();
+    const double limit = 0.9 * 1000 / 50.8;
+    for (size_t i = 0; std::getline(csv, line) && i < g.truth.patches.size(); i++) {
+      const std::vector<std::string> field = cells(line);
+      ASSERT_LT(std::max({frequency, mtf, mtf_se}), field.size()) << line;
+      const double f = atof(field[frequency].c_str());
+      if (f > limit) continue;
+      SCOPED_TRACE(testing::Message() << f << " cy/mm");
+      const double error = std::fabs(atof(field[mtf].c_str()) - atof(g.truth.patches[i][3].c_str()));
+      se.back().push_back(atof(field[mtf_se].c_str()));
+      EXPECT_LE(error, 2 * se.back().back());
+    }
+  }
+  ASSERT_EQ(se[0].size(), se[1].size());
+  ASSERT_FALSE(se[0].empty());
+  // At the highest frequency the rounding outweighs the rest.
+  EXPECT_GT(se[0].back(), 2 * se[1].back());
 }
 
 // A camera run's frequencies in pixels, from the generator's truth: a sine

@@ -22,10 +22,12 @@
 #include "base/units.h"
 #include "device_mtf/device_mtf.h"
 #include "device_mtf/frequency_check.h"
+#include "device_mtf/lossy_error.h"
 #include "diagnostic_picture.h"
 #include "driver/image_file.h"
 #include "driver/run_loop.h"
 #include "image/camera_tiff.h"
+#include "image/jpeg_reader.h"
 #include "image/image_opener.h"
 #include "image/camera_image.h"
 #include "image/stored_resolution.h"
@@ -214,8 +216,11 @@ void record_results(void* context) {
   const std::string data = name_from_folder(job.data_file, cwd);
   // The core's crews take their size from here (thread_count()).
   if (job.threads > 0) setenv("MTF_THREADS", std::to_string(job.threads).c_str(), 1);
-  // PNG and JPEG scans are measured as the gray TIFFs of their values.
+  // PNG and JPEG scans are measured as the gray TIFFs of their values; a
+  // JPEG's rounding of its coefficients joins the device fit's error.
   set_image_opener(open_camera_image);
+  std::vector<int> steps;
+  if (read_jpeg_steps(image.c_str(), &steps)) set_lossy_steps(steps);
   const bool raw = raw_scan(image);
   if (raw && !o.raw)
     give_up(job.image + " is neither TIFF, PGM, PNG nor JPEG: give the geometry of raw scans with --raw COLS,ROWS,HEADER");
