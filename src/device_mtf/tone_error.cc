@@ -1,7 +1,9 @@
-// The tone curve's error propagated to a device MTF to first order (the
-// delta method). Each source of error is a change dG(r) of the curve's gray
-// at reflectance r; a pixel of gray G(r) then reads the reflectance
-// r - dG(r) / G'(r). The fit is linear in the reflectances, and the pixels
+// The tone curve's error propagated to a device MTF (the delta method,
+// each source of error taken as one standard uncertainty). Each source is a
+// change dG(r) of the curve's gray at reflectance r; a pixel of gray G(r)
+// then reads the reflectance x where G(x) + dG(x) = G(r), to first order
+// r - dG(r) / G'(r) (solved in full, since a curve that misfits its points
+// can be far off). The fit is linear in the reflectances, and the pixels
 // of a patch of mean a and amplitude A spread evenly over the phases t of
 // a + A sin t, so the change moves a by the mean of the reflectance change
 // over the phases and A by twice the mean of it times sin t; the MTF's
@@ -18,9 +20,12 @@
 // - the curve between its points: for an interpolating curve, how far it
 //   moves when it loses one of its n points (each such change weighed by
 //   1 / sqrt(n), which rather overstates the curve's error with every point
-//   in); for a least-squares curve, the scatter of the points about it
-//   beyond their uncertainty, which scales every point's uncertainty by
-//   the Birge ratio sqrt(chi^2 / (n - parameters)) where that exceeds 1.
+//   in); for a least-squares curve, its misfit: the polyline through the
+//   points against the curve, weighed by the share of the points' scatter
+//   about the curve that their uncertainty does not explain,
+//   sqrt(1 - (n - parameters) / chi^2), and the same scatter scales every
+//   point's uncertainty by the Birge ratio sqrt(chi^2 / (n - parameters))
+//   where that exceeds 1.
 #include "device_mtf/tone_error.h"
 
 #include <algorithm>
@@ -38,6 +43,9 @@ const double kRoundingSd = 0.28867513459481287;  // 1 / sqrt(12)
 
 // Phases the means over a patch are taken at.
 const int kPhases = 16;
+// Newton steps for the reflectance through a changed curve: a few serve,
+// the changed curves being smooth and the start close.
+const int kNewtonSteps = 3;
 
 // A density point: reflectance, gray and the gray's standard uncertainty.
 struct Point {
@@ -84,8 +92,6 @@ std::vector<Point> changed(const std::vector<Point>& points, const CurveChange& 
   }
   return p;
 }
-
-using Curve = std::function<double(double)>;
 
 }  // namespace
 
@@ -175,6 +181,8 @@ void ToneError::least_squares_curve(bool logistic) {
   int perm[4];
   double scale[4];
   if (!lu_decomp(rows, q, perm, scale)) return;
+  // Points that scatter about the curve more than their uncertainty says
+  // leave its parameters that much less certain (the Birge ratio).
   const double birge = n > q ? std::fmax(1.0, std::sqrt(chi2 / (n - q))) : 1.0;
   for (int i = 0; i < n; i++) {
     // The parameters' change when point i's gray moves by its uncertainty.
@@ -189,28 +197,47 @@ void ToneError::least_squares_curve(bool logistic) {
       return s;
     });
   }
+  // The share of the points' scatter about the curve that their
+  // uncertainty does not explain is the curve's own misfit: that share of
+  // the polyline through the points against the curve.
+  const double misfit = n > q && chi2 > 0 ? std::sqrt(std::fmax(0.0, 1 - (n - q) / chi2)) : 0;
+  if (misfit > 0 && n >= 2) {
+    const Curve curve = gray_;
+    shifts_.push_back(
+        [points, curve, misfit](double r) { return misfit * (polyline_gray(points, r) - curve(r)); });
+  }
+}
+
+// The reflectance a pixel of gray G(r) reads through the curve changed by
+// `shift`: the root of G(x) + shift(x) = G(r) by Newton steps from r, whose
+// first is the first-order r - shift(r) / G'(r) for a small change.
+double ToneError::changed_reflectance(const Curve& shift, double r) const {
+  const double gray = gray_(r), h = 1e-4;
+  const auto changed = [&](double x) { return gray_(x) + shift(x); };
+  double x = r;
+  for (int i = 0; i < kNewtonSteps; i++) {
+    const double slope = (changed(x + h) - changed(x - h)) / (2 * h);
+    const double next = x - (changed(x) - gray) / slope;
+    // A flat stretch (no slope) reads no reflectance; keep the last step.
+    if (!std::isfinite(next)) break;
+    x = next;
+  }
+  return x;
 }
 
 double ToneError::mtf_se(double a, double A, double m) const {
   if (shifts_.empty() || !(a > 0) || !(m > 0)) return 0;
-  // Per phase: sin t, the reflectance and the curve's slope there.
-  double sin_t[kPhases], r[kPhases], slope[kPhases];
-  for (int k = 0; k < kPhases; k++) {
-    sin_t[k] = std::sin(2 * kPi * (k + 0.5) / kPhases);
-    r[k] = a + A * sin_t[k];
-    slope[k] = gray_slope(r[k]);
-  }
+  double sin_t[kPhases];
+  for (int k = 0; k < kPhases; k++) sin_t[k] = std::sin(2 * kPi * (k + 0.5) / kPhases);
   const double M = A / (a * m);
   double var = 0;
   for (const Curve& shift : shifts_) {
     double da = 0, dA = 0;
     for (int k = 0; k < kPhases; k++) {
-      const double d = -shift(r[k]) / slope[k];
+      const double r = a + A * sin_t[k], d = changed_reflectance(shift, r) - r;
       da += d, dA += d * sin_t[k];
     }
     da /= kPhases, dA *= 2.0 / kPhases;
-    // A flat stretch of the curve (no slope) reads no reflectance; the
-    // curve choice refuses such points before the fit runs.
     const double dM = (A + dA) / ((a + da) * m) - M;
     if (std::isfinite(dM)) var += dM * dM;
   }

@@ -11,6 +11,8 @@ class GraySpline;
 
 class ToneError {
  public:
+  using Curve = std::function<double(double)>;
+
   // Reads the run's curve code and density points after the curve choice.
   // `spline` is the run's spline curve when the device fit reads through
   // one (codes 7 and 8), else null.
@@ -27,10 +29,11 @@ class ToneError {
  private:
   void interpolating_curve(const GraySpline* spline);
   void least_squares_curve(bool logistic);
+  double changed_reflectance(const Curve& shift, double r) const;
 
   // The curve in force as gray of reflectance.
-  std::function<double(double)> gray_;
+  Curve gray_;
   // The independent changes of that gray, one per source of error (a
   // density point's gray, or the curve's error between its points).
-  std::vector<std::function<double(double)>> shifts_;
+  std::vector<Curve> shifts_;
 };

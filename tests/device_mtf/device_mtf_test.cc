@@ -174,7 +174,8 @@ TEST(DeviceMtf, StandardErrorHoldsTheToneCurvesError) {
   // Noise-free scans: the pixels' residuals are all but nothing, and the
   // error is the tone curve's, from the density patches' grays rounded to
   // whole grays and from the curve between its points (the S-curve
-  // misses a gamma tone by 0.035). Every curve code carries it; the
+  // misses a gamma tone by 0.035, the regression line an S tone by 0.6).
+  // Every curve code carries it; the
   // standard error covers the error without growing out of all
   // proportion to it.
   struct Case {
@@ -185,7 +186,8 @@ TEST(DeviceMtf, StandardErrorHoldsTheToneCurvesError) {
   for (const Case& c : {Case{{"--ppi", "500"}, 0}, Case{{"--ppi", "500"}, 6},
                         Case{{"--ppi", "500"}, 5}, Case{{"--ppi", "700,600", "--skew", "1"}, 0},
                         Case{gamma8, 0}, Case{gamma8, 5}, Case{gamma8, 7}, Case{gamma8, 9},
-                        Case{{"--ppi", "500", "--tone", "s"}, 0}}) {
+                        Case{{"--ppi", "500", "--tone", "s"}, 0},
+                        Case{{"--ppi", "500", "--tone", "s", "--bits", "16"}, 6}}) {
     SCOPED_TRACE(joined(c.options) + "curve " + std::to_string(c.curve));
     ScratchDir dir;
     const Generated g = generate(dir, c.options);
