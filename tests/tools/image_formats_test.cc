@@ -136,6 +136,12 @@ TEST(ImageFormats, CameraFilesHoldThePixelsAndTheResolution) {
     if (wide) options.insert(options.end(), {"--bits", "16"});
     Generated g = generate(dir, options);
     ASSERT_EQ(g.run.status, 0) << g.run.err;
+    // mtf reads no camera files: the command to measure one is mtf-measure's.
+    const std::vector<std::string>& command = g.truth.item.at("command");
+    ASSERT_GE(command.size(), 7u);
+    EXPECT_EQ(command[0], "mtf-measure");
+    EXPECT_EQ(command[3], "--corners");
+    EXPECT_EQ(command.back(), g.truth.item.at("image").at(0));
     CameraImage img;
     std::string error;
     ASSERT_EQ(read_camera_image(g.image_path.c_str(), 100000, &img, &error), CameraRead::kRead)
