@@ -20,6 +20,7 @@
 #include "base/mtfexit.h"
 #include "base/report_output.h"
 #include "base/run_state.h"
+#include "image/image_budget.h"
 #include "image/image_opener.h"
 #include "image/image_sides.h"
 #include "image/pgm_header.h"
@@ -166,6 +167,15 @@ void read_image_format(const char* name, TIFF* tif) {
         "ERROR: %s: an image of %u x %u pixels cannot be measured; width and height must "
         "be 1 to %u pixels.\n",
         name, rs.g_scan_cols, rs.g_scan_rows, kMaxImageSide);
+  // A compressed TIFF is held to what its bytes can decode to; a plain file
+  // cut short is read up to its first missing row, which says so.
+  uint16_t compression = COMPRESSION_NONE;
+  if (tif) TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const std::string over =
+      compression != COMPRESSION_NONE
+          ? tiff_budget_refusal(tif, rs.g_scan_cols, rs.g_scan_rows)
+          : pixel_cap_refusal(rs.g_scan_cols, rs.g_scan_rows);
+  if (!over.empty()) refuse("ERROR: %s: %s.\n", name, over.c_str());
   rs.g_bytes_per_pixel = (rs.g_bps + 7) / 8;
   rs.g_max_pixel_value = (1 << rs.g_bps) - 1;
 }

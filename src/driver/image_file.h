@@ -15,6 +15,7 @@ bool open_image_file(const char* name, TIFF** tif);
 
 // Completes the format fields of the opened image: the TIFF checks (each
 // failure on both outputs, status -1), or the raw geometry asked of the
-// operator; refuses sizes outside 1..kMaxImageSide; sets bytes per pixel and maximum
-// pixel value.
+// operator; refuses sizes outside 1..kMaxImageSide, beyond the pixel budget
+// or, for a compressed TIFF, beyond what the file can hold
+// (image/image_budget.h); sets bytes per pixel and maximum pixel value.
 void read_image_format(const char* name, TIFF* tif);

@@ -18,12 +18,21 @@ bool host_is_little_endian() {
   return low == 1;
 }
 
-bool camera_size_fits(unsigned width, unsigned height, unsigned max_side, const char* name,
-                      std::string* error) {
-  if (width >= 1 && height >= 1 && width <= max_side && height <= max_side) return true;
-  *error = std::string(name) + ": an image of " + std::to_string(width) + " x " +
-           std::to_string(height) + " pixels cannot be measured; width and height must be 1 to " +
-           std::to_string(max_side) + " pixels";
+bool camera_image_fits(unsigned width, unsigned height, uint64_t decoded, StoredCoding coding,
+                       const CameraLimits& limits, const char* kind, const char* name,
+                       std::string* error) {
+  std::string why;
+  if (width < 1 || height < 1 || width > limits.max_side || height > limits.max_side) {
+    why = "an image of " + std::to_string(width) + " x " + std::to_string(height) +
+          " pixels cannot be measured; width and height must be 1 to " +
+          std::to_string(limits.max_side) + " pixels";
+  } else if ((why = pixel_cap_refusal(width, height)).empty()) {
+    const std::string short_file = size_refusal(width, height, decoded, limits.file_bytes, coding);
+    if (!short_file.empty())
+      why = std::string("the ") + kind + " file is damaged or cut short (it " + short_file + ")";
+  }
+  if (why.empty()) return true;
+  *error = std::string(name) + ": " + why;
   return false;
 }
 
@@ -46,13 +55,25 @@ CameraFormat camera_format(const char* path) {
   return format;
 }
 
+// The bytes of the file from its start; 0 when they cannot be told.
+static uint64_t file_size(FILE* file) {
+  uint64_t bytes = 0;
+  if (fseek(file, 0, SEEK_END) == 0) {
+    const long end = ftell(file);
+    if (end > 0) bytes = (uint64_t)end;
+  }
+  return fseek(file, 0, SEEK_SET) == 0 ? bytes : 0;
+}
+
 CameraRead read_camera_image(FILE* file, const char* name, unsigned max_side, CameraImage* image,
                              std::string* error) {
-  switch (camera_format(file)) {
+  const CameraFormat format = camera_format(file);
+  const CameraLimits limits{max_side, file_size(file)};
+  switch (format) {
     case CameraFormat::kPng:
-      return read_png(file, name, max_side, image, error) ? CameraRead::kRead : CameraRead::kFailed;
+      return read_png(file, name, limits, image, error) ? CameraRead::kRead : CameraRead::kFailed;
     case CameraFormat::kJpeg:
-      return read_jpeg(file, name, max_side, image, error) ? CameraRead::kRead : CameraRead::kFailed;
+      return read_jpeg(file, name, limits, image, error) ? CameraRead::kRead : CameraRead::kFailed;
     case CameraFormat::kNone:
       break;
   }

@@ -6,8 +6,10 @@
 #include <jerror.h>
 #include <jpeglib.h>  // after jpeg_reader.h, whose <cstdio> declares the FILE and size_t it needs
 
+#include <climits>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -126,9 +128,31 @@ double jfif_ppi(UINT16 density, UINT8 unit) {
   return 0;
 }
 
+// The samples of every component's 8 x 8 blocks: each block of a
+// Huffman-coded file takes at least one bit of it.
+uint64_t coded_samples(j_decompress_ptr cinfo) {
+  uint64_t blocks = 0;
+  for (int c = 0; c < cinfo->num_components; c++)
+    blocks += (uint64_t)cinfo->comp_info[c].width_in_blocks * cinfo->comp_info[c].height_in_blocks;
+  return blocks * 64;
+}
+
+// The decoder's memory for a w x h image: the coefficients of every
+// component at full resolution (a progressive file holds them all), and
+// room for its tables and row buffers. No real file needs more; a file
+// that asks more is refused by the decoder instead of taking it.
+void cap_decoder_memory(j_decompress_ptr cinfo) {
+  constexpr long kTablesAndRows = 64L << 20;
+  const uint64_t coefficients =
+      (uint64_t)cinfo->image_width * cinfo->image_height * 2 * (unsigned)cinfo->num_components;
+  cinfo->mem->max_memory_to_use =
+      coefficients < (uint64_t)(LONG_MAX - kTablesAndRows) ? (long)coefficients + kTablesAndRows
+                                                           : LONG_MAX;
+}
+
 }  // namespace
 
-bool read_jpeg(FILE* file, const char* name, unsigned max_side, CameraImage* image,
+bool read_jpeg(FILE* file, const char* name, const CameraLimits& limits, CameraImage* image,
                std::string* error) {
   Decoder decoder;
   jpeg_decompress_struct& cinfo = decoder.cinfo;
@@ -144,7 +168,11 @@ bool read_jpeg(FILE* file, const char* name, unsigned max_side, CameraImage* ima
              " bits per sample cannot be measured; save the image with 8 bits and try again";
   } else if (header == Header::kFailed) {
     *error = damaged + errors.message + ")";
-  } else if (camera_size_fits(cinfo.image_width, cinfo.image_height, max_side, name, error)) {
+  } else if (camera_image_fits(cinfo.image_width, cinfo.image_height, coded_samples(&cinfo),
+                               cinfo.arith_code ? StoredCoding::kUnbounded
+                                                : StoredCoding::kHuffmanJpeg,
+                               limits, "JPEG", name, error)) {
+    cap_decoder_memory(&cinfo);
     image->width = cinfo.image_width;
     image->height = cinfo.image_height;
     image->bits = 8;

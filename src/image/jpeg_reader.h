@@ -10,10 +10,11 @@
 
 // Decodes the JPEG in `file` (positioned at its start) into an 8-bit image.
 // CMYK and YCCK files are refused, and so is any file the decoder had to
-// patch up (a corrupt or cut-off stream). Sides outside 1..max_side are
-// refused after the header. False, with the reason (one line naming `name`)
-// in *error, on any failure.
-bool read_jpeg(FILE* file, const char* name, unsigned max_side, CameraImage* image,
+// patch up (a corrupt or cut-off stream). Sizes the limits refuse
+// (camera_image_fits) are refused after the header, and the decoder's own
+// memory is capped by the pixel budget. False, with the reason (one line
+// naming `name`) in *error, on any failure.
+bool read_jpeg(FILE* file, const char* name, const CameraLimits& limits, CameraImage* image,
                std::string* error);
 
 // The quantisation steps of the first component's DCT coefficients (the

@@ -38,6 +38,7 @@ struct PngLayout {
   int bits;          // 8 or 16
   int passes;        // 7 for an interlaced file, else 1
   size_t row_bytes;  // bytes of one row after the transforms
+  uint64_t inflated;  // bytes of samples the compressed stream inflates to, at least
   double ppi_x, ppi_y;
 };
 
@@ -46,6 +47,10 @@ struct PngLayout {
 bool read_layout(png_structp png, png_infop info, PngLayout* layout) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
+  // The samples' bits alone, without filter bytes or the padding of rows
+  // and passes: a bound every file meets, interlaced or not.
+  layout->inflated = (uint64_t)png_get_image_width(png, info) * png_get_image_height(png, info) *
+                     png_get_channels(png, info) * png_get_bit_depth(png, info) / 8;
   const int color_type = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
   if (color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -110,7 +115,7 @@ bool read_pixels(png_structp png, const PngLayout& layout, unsigned char* rows,
 
 }  // namespace
 
-bool read_png(FILE* file, const char* name, unsigned max_side, CameraImage* image,
+bool read_png(FILE* file, const char* name, const CameraLimits& limits, CameraImage* image,
               std::string* error) {
   PngErrors errors{};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, on_error, on_warning);
@@ -123,7 +128,8 @@ bool read_png(FILE* file, const char* name, unsigned max_side, CameraImage* imag
   png_init_io(png, file);
   PngLayout layout{};
   bool ok = read_layout(png, info, &layout);
-  if (ok && !camera_size_fits(layout.width, layout.height, max_side, name, error)) {
+  if (ok && !camera_image_fits(layout.width, layout.height, layout.inflated,
+                               StoredCoding::kDeflate, limits, "PNG", name, error)) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }

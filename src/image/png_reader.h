@@ -8,8 +8,8 @@
 
 // Decodes the PNG in `file` (positioned at its signature) into image:
 // palette entries become their colours, gray below 8 bits is scaled to 8
-// bits, 16-bit samples stay 16-bit. Sides outside 1..max_side are refused
-// after the header. False, with the reason (one line naming `name`) in
-// *error, on any failure.
-bool read_png(FILE* file, const char* name, unsigned max_side, CameraImage* image,
+// bits, 16-bit samples stay 16-bit. Sizes the limits refuse
+// (camera_image_fits) are refused after the header. False, with the reason
+// (one line naming `name`) in *error, on any failure.
+bool read_png(FILE* file, const char* name, const CameraLimits& limits, CameraImage* image,
               std::string* error);

@@ -14,6 +14,7 @@
 #include "base/image_memory.h"
 #include "base/work_crew.h"
 #include "image/image_opener.h"
+#include "image/image_budget.h"
 #include "image/image_sides.h"
 #include "image/pgm_header.h"
 #include "image/strip_decoding.h"
@@ -131,6 +132,8 @@ static bool read_tiff(TIFF* tif, const std::string& path, bool mappable, StoredI
   if (TIFFIsTiled(tif)) return fail(error, path, "tiled TIFF; save it in strips");
   const tmsize_t line = TIFFScanlineSize(tif);
   if (line < (tmsize_t)w * (bps / 8)) return fail(error, path, "rows shorter than their tags say");
+  const std::string over = tiff_budget_refusal(tif, w, h);
+  if (!over.empty()) return fail(error, path, over);
   out->cols = w;
   out->rows = h;
   out->bits = bps;
@@ -156,9 +159,14 @@ static bool map_samples(const std::string& path, size_t offset, StoredImage* out
 }
 
 // Reads rows * cols samples of `bytes` each (16-bit most significant first)
-// from offset on.
-static bool read_samples(const std::string& path, long offset, int bytes, StoredImage* out,
-                         std::string* error) {
+// from offset on in a file of file_bytes.
+static bool read_samples(const std::string& path, long offset, int bytes, uint64_t file_bytes,
+                         StoredImage* out, std::string* error) {
+  const uint64_t held = file_bytes > (uint64_t)offset ? file_bytes - (uint64_t)offset : 0;
+  const std::string over = budget_refusal(out->cols, out->rows,
+                                          (uint64_t)out->cols * out->rows * (unsigned)bytes, held,
+                                          StoredCoding::kPlain);
+  if (!over.empty()) return fail(error, path, over);
   if (bytes == 1 && map_samples(path, (size_t)offset, out)) return true;
   std::unique_ptr<FILE, int (*)(FILE*)> f(fopen(path.c_str(), "rb"), fclose);
   if (!f) return fail(error, path, std::string("cannot open: ") + strerror(errno));
@@ -184,9 +192,8 @@ static bool named_pgm(const std::string& path) {
          (path.compare(dot, 4, ".pgm") == 0 || path.compare(dot, 4, ".PGM") == 0);
 }
 
-bool read_stored_image(const std::string& path, const RawGeometry* raw, StoredImage* out,
-                       std::string* error) {
-  *out = StoredImage();
+static bool read_any_image(const std::string& path, const RawGeometry* raw, StoredImage* out,
+                           std::string* error) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return fail(error, path, strerror(errno));
   if (S_ISDIR(st.st_mode)) return fail(error, path, "is a folder");
@@ -195,7 +202,7 @@ bool read_stored_image(const std::string& path, const RawGeometry* raw, StoredIm
       return fail(error, path, "raw size outside " + kSidesRange);
     out->cols = raw->cols;
     out->rows = raw->rows;
-    return read_samples(path, (long)raw->header, 1, out, error);
+    return read_samples(path, (long)raw->header, 1, (uint64_t)st.st_size, out, error);
   }
   // A companion's reader of camera files comes first, as for the measurement.
   std::string why;
@@ -219,5 +226,17 @@ bool read_stored_image(const std::string& path, const RawGeometry* raw, StoredIm
   out->cols = (unsigned)h.cols;
   out->rows = (unsigned)h.rows;
   out->bits = h.maxval > 255 ? 16 : 8;
-  return read_samples(path, h.data_offset, out->bits / 8, out, error);
+  return read_samples(path, h.data_offset, out->bits / 8, (uint64_t)st.st_size, out, error);
+}
+
+bool read_stored_image(const std::string& path, const RawGeometry* raw, StoredImage* out,
+                       std::string* error) {
+  *out = StoredImage();
+  try {
+    return read_any_image(path, raw, out, error);
+  } catch (const std::bad_alloc&) {
+    const std::string size = std::to_string(out->cols) + " x " + std::to_string(out->rows);
+    *out = StoredImage();
+    return fail(error, path, "not enough memory for an image of " + size + " pixels");
+  }
 }

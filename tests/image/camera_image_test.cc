@@ -291,3 +291,30 @@ TEST(CameraImage, DamagedOversizedAndCmykFilesAreRefusedNamingTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The size bound against the file's bytes must let the most compressible
+// real files through: one flat gray, which deflate packs near its largest
+// ratio and JPEG into a few bits per block.
+TEST(CameraImage, FlatImagesAtTheirCodingsLargestRatioAreRead) {
+  ScratchDir dir;
+  const unsigned side = 4096;
+  const CameraPixels flat = gray_as_camera_pixels(
+      std::vector<uint16_t>((size_t)side * side, 200), side, side, 8, 1);
+  write_test_png(dir.file("flat.png"), flat, 8);
+  write_test_png(dir.file("flat16.png"), flat, 16, true);
+  write_test_jpeg(dir.file("flat.jpg"), flat, 10);
+  write_test_jpeg(dir.file("flat-progressive.jpg"), flat, 10, true);
+  for (const char* name : {"flat.png", "flat16.png", "flat.jpg", "flat-progressive.jpg"}) {
+    SCOPED_TRACE(name);
+    CameraImage image;
+    std::string error;
+    EXPECT_EQ(read_camera_image(dir.file(name).c_str(), kMaxSide, &image, &error),
+              CameraRead::kRead)
+        << error << " (" << file_bytes(dir.file(name)).size() << " bytes)";
+    EXPECT_EQ(image.width, side);
+  }
+}
+
+}  // namespace

@@ -9,7 +9,9 @@
 
 #include "image/camera_image.h"
 #include "image/camera_tiff.h"
+#include "image/image_budget.h"
 #include "image/image_opener.h"
+#include "image/image_sides.h"
 #include "image/stored_resolution.h"
 #include "locate/locate.h"
 #include "locate/model_check.h"
@@ -17,11 +19,13 @@
 
 static void usage(FILE* out) {
   fputs(
-      "usage: mtf-locate [--raw COLS,ROWS,HEADER] [--command] [--json] IMAGE DATAFILE\n"
+      "usage: mtf-locate [--raw COLS,ROWS,HEADER] [--max-pixels N] [--command] [--json]\n"
+      "                  IMAGE DATAFILE\n"
       "Finds the test target of DATAFILE in IMAGE and prints the arguments that follow\n"
       "the two file names in mtf's streamlined command: XUL YUL XUR YUR XLL YLL D, and\n"
       "ROT for a bar target.\n"
       "  --raw COLS,ROWS,HEADER  IMAGE is raw 8-bit data of this geometry\n"
+      "  --max-pixels N          largest image read, in pixels (default 536870912)\n"
       "  --command               print the whole mtf command line instead (TIFF, PGM and\n"
       "                          raw scans; mtf-measure measures PNG and JPEG ones)\n"
       "  --json                  print a JSON object instead\n",
@@ -78,6 +82,7 @@ static void print_json(const TargetLocation& t, const std::string& image, const 
 
 int main(int argc, char** argv) {
   bool command = false, json = false, have_raw = false;
+  uint64_t max_pixels = kDefaultMaxPixels;
   RawGeometry raw{0, 0, 0};
   const char* files[2] = {nullptr, nullptr};
   int nfiles = 0;
@@ -98,6 +103,17 @@ int main(int argc, char** argv) {
         return 2;
       }
       have_raw = true;
+      ++i;
+    } else if (a == "--max-pixels") {
+      unsigned long long n = 0;
+      char end;
+      if (i + 1 >= argc || sscanf(argv[i + 1], "%llu%c", &n, &end) != 1 || n < 1 ||
+          n > (unsigned long long)kMaxImageSide * kMaxImageSide || argv[i + 1][0] == '-') {
+        fprintf(stderr, "mtf-locate: --max-pixels wants pixels from 1 to %llu\n",
+                (unsigned long long)kMaxImageSide * kMaxImageSide);
+        return 2;
+      }
+      max_pixels = n;
       ++i;
     } else if (a.size() > 1 && a[0] == '-') {
       fprintf(stderr, "mtf-locate: unknown option %s (see mtf-locate --help)\n", a.c_str());
@@ -133,6 +149,7 @@ int main(int argc, char** argv) {
   TIFFSetErrorHandler(nullptr);
   // PNG and JPEG scans are located as the gray TIFFs of their values.
   set_image_opener(open_camera_image);
+  set_pixel_budget(max_pixels, "raise the limit with --max-pixels");
   TargetLocation t;
   std::string error;
   double stored_x, stored_y;

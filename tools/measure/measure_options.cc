@@ -49,6 +49,7 @@ const char kUsage[] =
     "  -j N, --jobs N          scans measured at once (default: the processors)\n"
     "  --timeout SECONDS       time one scan may take; a scan still running then is\n"
     "                          ended and counted an error (default 600, 0: no limit)\n"
+    "  --max-pixels N          largest scan read, in pixels (default 536870912)\n"
     "  --out DIR               output folder (default ./mtf-results)\n"
     "  --html, --no-html       write the report pages NAME.html (with the picture of\n"
     "                          where it measured) and index.html, or not (default:\n"
@@ -227,6 +228,9 @@ MeasureOptions parse_measure_options(int argc, char** argv) {
     } else if (a == "--timeout") {
       if (!whole_number(take_value(), 0, 1000000, &n)) usage_error("--timeout needs whole seconds from 0 to 1000000");
       o.timeout = (unsigned)n;
+    } else if (a == "--max-pixels") {
+      if (!whole_number(take_value(), 1, 32767L * 32767, &n)) usage_error("--max-pixels needs pixels from 1 to 1073676289");
+      o.max_pixels = (uint64_t)n;
     } else if (a == "--html" || a == "--no-html") {
       no_value();
       o.html = a == "--html";

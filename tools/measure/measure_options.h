@@ -2,8 +2,11 @@
 // core: mtf's option letters and the answers mtf would read for them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "image/image_budget.h"
 
 struct MeasureOptions {
   std::vector<std::string> scans;  // image files, in command-line order
@@ -20,6 +23,7 @@ struct MeasureOptions {
   unsigned raw_cols = 0, raw_rows = 0, raw_header = 0;
   int jobs = 0;                    // -j: scans at once; 0 means the number of processors
   unsigned timeout = 600;          // --timeout: seconds one scan may take; 0 for no limit
+  uint64_t max_pixels = kDefaultMaxPixels;  // --max-pixels: the largest scan read
   std::string out_dir = "mtf-results";
   bool html = true;                // --html (default), --no-html: the report pages
 };

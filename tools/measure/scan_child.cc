@@ -27,6 +27,7 @@
 #include "driver/image_file.h"
 #include "driver/run_loop.h"
 #include "image/camera_tiff.h"
+#include "image/image_budget.h"
 #include "image/jpeg_reader.h"
 #include "image/image_opener.h"
 #include "image/camera_image.h"
@@ -219,6 +220,7 @@ void record_results(void* context) {
   // PNG and JPEG scans are measured as the gray TIFFs of their values; a
   // JPEG's rounding of its coefficients joins the device fit's error.
   set_image_opener(open_camera_image);
+  set_pixel_budget(o.max_pixels, "raise the limit with --max-pixels");
   std::vector<int> steps;
   if (read_jpeg_steps(image.c_str(), &steps)) set_lossy_steps(steps);
   const bool raw = raw_scan(image);
