@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -31,6 +32,7 @@ unsigned char* StoredImage::allocate() {
   unsigned char* p = static_cast<unsigned char*>(map_image_memory(row_bytes * rows));
   if (!p) throw std::bad_alloc();
   memory_ = std::shared_ptr<const void>(p, [](const void* q) { release_image_memory((void*)q); });
+  file_ = FileMapping();
   rows_.resize(rows);
   mapped_ = false;
   for (unsigned r = 0; r < rows; ++r) rows_[r] = p + r * row_bytes;
@@ -39,8 +41,25 @@ unsigned char* StoredImage::allocate() {
 
 void StoredImage::view(const FileMapping& file, std::vector<const unsigned char*> rows) {
   memory_ = file.keep;
+  file_ = file;
   rows_ = std::move(rows);
   mapped_ = true;
+}
+
+bool StoredImage::whole(std::string* why) const {
+  size_t cut = 0;
+  if (!mapped_ || file_.whole(&cut)) return true;
+  // The first row, in file order, with a byte at or beyond the cut.
+  const size_t row_bytes = (size_t)cols * (bits / 8);
+  unsigned first = rows;
+  size_t first_at = SIZE_MAX;
+  for (unsigned r = 0; r < rows; ++r) {
+    const size_t at = (size_t)(rows_[r] - file_.bytes);
+    if (at + row_bytes > cut && at < first_at) first = r, first_at = at;
+  }
+  *why = "Bad data read on imageline " + std::to_string(first) +
+         " (the file was cut short while it was read)";
+  return false;
 }
 
 // Decodes every row of tif into the image's own memory, as the file stores

@@ -46,8 +46,8 @@ struct RawGeometry {
 
 // The samples as the file stores them, row by row: in the file itself where
 // it holds them ready to use (mapped, neither copied nor decoded), else in
-// memory of the image's own. A mapped file must keep its size while the
-// image lives (see base/file_mapping.h).
+// memory of the image's own. A mapped file cut short while the image lives
+// reads as zeros beyond its new end, which whole() tells.
 class StoredImage {
  public:
   unsigned cols = 0, rows = 0;  // pixels
@@ -72,9 +72,14 @@ class StoredImage {
   void view(const FileMapping& file, std::vector<const unsigned char*> rows);
   // Whether the samples are read in the mapped file.
   bool mapped() const { return mapped_; }
+  // Whether every sample read so far was the file's; false, with *why set
+  // to the first row the file no longer held (no file name), once a mapped
+  // file was cut shorter. Callers ask when they are done with the samples.
+  bool whole(std::string* why) const;
 
  private:
   std::shared_ptr<const void> memory_;
+  FileMapping file_;  // the mapped file, when mapped
   std::vector<const unsigned char*> rows_;
   bool mapped_ = false;
 };

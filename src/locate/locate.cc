@@ -451,14 +451,9 @@ bool locate_bar_target(const TargetModel& m, const StoredImage& img, const Coars
   return true;
 }
 
-}  // namespace
-
-bool locate_target(const std::string& image, const std::string& datafile, const RawGeometry* raw,
-                   TargetLocation* out, std::string* error) {
-  TargetModel model;
-  if (!read_target_model(datafile, &model, error)) return false;
-  StoredImage img;
-  if (!read_stored_image(image, raw, &img, error)) return false;
+// Locates the target of model in the image read from the file `image`.
+bool locate_in_image(const TargetModel& model, const StoredImage& img, const std::string& image,
+                     const std::string& datafile, TargetLocation* out, std::string* error) {
   // Bars of the lowest frequency need a finer reduction than corner patches.
   const CoarseImage ci = reduce_image(img, model.bar ? 2000 : 1000);
   *out = TargetLocation();
@@ -489,6 +484,22 @@ bool locate_target(const std::string& image, const std::string& datafile, const 
   out->rotation = 0;
   out->residual_px = f.residual;
   return true;
+}
+
+}  // namespace
+
+bool locate_target(const std::string& image, const std::string& datafile, const RawGeometry* raw,
+                   TargetLocation* out, std::string* error) {
+  TargetModel model;
+  if (!read_target_model(datafile, &model, error)) return false;
+  StoredImage img;
+  if (!read_stored_image(image, raw, &img, error)) return false;
+  const bool found = locate_in_image(model, img, image, datafile, out, error);
+  // A file cut short while it was read gave zeros for its lost bytes.
+  std::string cut;
+  if (img.whole(&cut)) return found;
+  *error = image + ": " + cut;
+  return false;
 }
 
 std::vector<std::string> location_arguments(const TargetLocation& t) {

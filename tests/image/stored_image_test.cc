@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -196,6 +197,41 @@ TEST(StoredImage, StripsBeyondTheFileEndAreOneLineNamingIt) {
     EXPECT_FALSE(read_stored_image(dir.file("cut.tif"), nullptr, &img, &error));
     EXPECT_EQ(error.find(dir.file("cut.tif") + ": "), 0u) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+// A mapped file cut short while the image lives: reading every sample
+// finds zeros where the lost bytes were instead of ending with SIGBUS, and
+// the image tells the first row the file no longer holds. Each case cuts
+// mid-row, at a page's edge or to nothing.
+TEST(StoredImage, MappedFileCutShortReadsOnAndSaysWhere) {
+  ScratchDir dir;
+  const TestScan s = ramp(700, 300, 1);
+  const unsigned header = write_test_pgm(dir.file("a.pgm"), s);
+  const long page = sysconf(_SC_PAGESIZE);
+  struct Cut {
+    const char* name;
+    off_t size;
+    unsigned first_row;
+  };
+  for (const Cut& c : {Cut{"mid-row", (off_t)header + 100 * 700 + 350, 100},
+                       Cut{"at a page", (off_t)page * 20, (unsigned)((page * 20 - header) / 700)},
+                       Cut{"to nothing", 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    write_test_pgm(dir.file("a.pgm"), s);
+    StoredImage img;
+    std::string error;
+    ASSERT_TRUE(read_stored_image(dir.file("a.pgm"), nullptr, &img, &error)) << error;
+    ASSERT_TRUE(img.mapped());
+    EXPECT_TRUE(img.whole(&error));
+    ASSERT_EQ(truncate(dir.file("a.pgm").c_str(), c.size), 0);
+    uint64_t sum = 0;
+    for (unsigned y = 0; y < img.rows; ++y)
+      for (unsigned x = 0; x < img.cols; ++x) sum += img.at(x, y);
+    EXPECT_EQ(img.at(699, 299), 0) << sum;
+    EXPECT_FALSE(img.whole(&error));
+    EXPECT_EQ(error, "Bad data read on imageline " + std::to_string(c.first_row) +
+                         " (the file was cut short while it was read)");
   }
 }
 
