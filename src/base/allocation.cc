@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "base/console.h"
 #include "base/mtfexit.h"
 #include "base/report_output.h"
 
@@ -13,8 +15,8 @@
   if (notice == AllocNotice::kReport)
     report_printf("%s", message);
   else
-    fputs(message, stderr);
-  if (perror_tag) perror(perror_tag);
+    fputs(message, console_err());
+  if (perror_tag) fprintf(console_err(), "%s: %s\n", perror_tag, strerror(errno));
   mtfexit(-1);
 }
 

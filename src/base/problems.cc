@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/console.h"
 #include "base/report_output.h"
 #include "base/run_state.h"
 #include "base/units.h"
@@ -14,7 +15,7 @@
 
 void put_problem(const char* text, int kind) {
   if (rs.g_problem_count >= kMaxProblems) {
-    fprintf(stderr, "Number of problems exceeds count of %d\n", kMaxProblems);
+    fprintf(console_err(), "Number of problems exceeds count of %d\n", kMaxProblems);
     rs.too_many_problems = 1;
   } else {
     // Texts are meant to fit; a longer one is cut rather than overflowing.

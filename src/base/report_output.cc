@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/console.h"
 #include "base/run_state.h"
 
 bool standard_output_failed() {
@@ -26,7 +27,7 @@ void report_printf(const char* format, ...) {
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  vfprintf(stdout, format, args);
+  vfprintf(console_out(), format, args);
   standard_output_failed();
   if (rs.g_mtfout) vfprintf(rs.g_mtfout, format, again);
   va_end(again);

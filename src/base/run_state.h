@@ -7,6 +7,8 @@
 //   and whether standard output has failed (said once per program). They
 //   belong to the report writer alone; tests point g_mtfout at streams of
 //   their own, and only the stream opened there is appended to the file.
+// - console.cc: the streams a CapturedConsole puts in place of standard
+//   output and error while a companion calls a stage; null otherwise.
 // - sampling.cc row_array_data, aliasing.cc's spectrum, segment_dft.cc's
 //   transform plans and buffer: scratch space reused from one profile to the
 //   next to spare an allocation per profile; every call overwrites what it

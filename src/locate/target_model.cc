@@ -1,11 +1,7 @@
 // The target model from the measurement's data file reader. The reader
-// writes its notes to the report and ends the run on a file it refuses;
-// here its output is silenced and such an end turned into one line.
+// writes its notes to the console and ends the run on a file it refuses;
+// here its notes are collected unseen and such an end turned into one line.
 #include "locate/target_model.h"
-
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,39 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/console.h"
 #include "base/mtfexit.h"
 #include "base/run_state.h"
 #include "target/target_data.h"
-
-namespace {
-
-// Points standard output and error at /dev/null until the object ends.
-class Silenced {
- public:
-  Silenced() {
-    fflush(stdout);
-    fflush(stderr);
-    saved_out_ = dup(1);
-    saved_err_ = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, 1);
-      dup2(null, 2);
-      close(null);
-    }
-  }
-  ~Silenced() {
-    fflush(stdout);
-    fflush(stderr);
-    if (saved_out_ >= 0) dup2(saved_out_, 1), close(saved_out_);
-    if (saved_err_ >= 0) dup2(saved_err_, 2), close(saved_err_);
-  }
-
- private:
-  int saved_out_ = -1, saved_err_ = -1;
-};
-
-}  // namespace
 
 bool read_target_model(const std::string& path, TargetModel* out, std::string* error) {
   FILE* probe = fopen(path.c_str(), "r");
@@ -57,7 +24,7 @@ bool read_target_model(const std::string& path, TargetModel* out, std::string* e
   unsigned white = 0, black = 0, lowfreq = 0;
   int ok;
   try {
-    Silenced quiet;
+    CapturedConsole quiet;
     ok = get_target_data(path.c_str(), &white, &black, &lowfreq);
   } catch (const ProgramEnd&) {
     free_run_state();

@@ -20,8 +20,8 @@ struct TargetModel {
   int corner[4] = {0, 0, 0, 0};   // sine targets: corner patch indices, UL, UR, LR, LL
 };
 
-// Reads the data file through the measurement's own reader (its report lines
-// silenced). False with *error set to one line when the file cannot be read
+// Reads the data file through the measurement's own reader (its console
+// messages not shown). False with *error set to one line when the file cannot be read
 // or the reader refuses it. Leaves the run state's patch table empty.
 bool read_target_model(const std::string& path, TargetModel* out, std::string* error);
 

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "base/allocation.h"
+#include "base/console.h"
 #include "base/mtfexit.h"
 #include "base/problems.h"
 #include "base/report_output.h"
@@ -66,7 +67,7 @@ static void grow_table(Table* t, size_t needed) {
 
 static void required_line(FILE* fp, char* line) {
   if (!next_data_line(fp, line)) {
-    fprintf(stderr, "Short target data file!!\n");
+    fprintf(console_err(), "Short target data file!!\n");
     mtfexit(-1);
   }
 }
@@ -271,8 +272,8 @@ static FILE* open_data_file(const char* path) {
     error = EISDIR;
   }
   if (!fp) {
-    fprintf(stderr, "\nCould not open %s\n", path);
-    fprintf(stderr, "%s\n\n", strerror(error));
+    fprintf(console_err(), "\nCould not open %s\n", path);
+    fprintf(console_err(), "%s\n\n", strerror(error));
   }
   return fp;
 }
@@ -336,7 +337,7 @@ int get_target_data(const char* path, unsigned* white, unsigned* black, unsigned
   }
   define_corner_patches();
   if (fclose(file.release()) != 0)
-    fprintf(stderr, "skew: Could not fclose fd: %s\n\n", strerror(errno));
+    fprintf(console_err(), "skew: Could not fclose fd: %s\n\n", strerror(errno));
   if (b.bad_modulation) {
     report_printf("ERROR: target modulation in datafile is outside allowed range [0,1]\n");
     mtfexit(-1);
