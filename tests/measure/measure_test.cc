@@ -788,6 +788,8 @@ TEST(MeasureCommandLine, WrongOnesAreRefusedWithOneLine) {
       {{"-j", "0", "x.tif"}, "-j needs a number"},
       {{"--timeout", "1.5", "x.tif"}, "--timeout needs whole seconds"},
       {{"--raw", "10,10", "x.tif"}, "--raw needs COLS,ROWS,HEADER"},
+      {{"--memory-limit", "512", "x.tif"}, "--memory-limit needs a size in MiB or GiB"},
+      {{"--memory-limit", "2T", "x.tif"}, "--memory-limit needs a size in MiB or GiB"},
       {{"--frobnicate", "x.tif"}, "unknown option --frobnicate"},
   };
   for (const Case& c : cases) {

@@ -249,6 +249,10 @@ bool Batch::reap() {
     any = true;
     ScanOutcome& s = outcomes_[it->second.scan];
     s = collect_scan(s.job, status);
+    // The run's own words for memory it could not have: under the limit.
+    if (!s.measured && o_.memory_limit && s.error.find("--memory-limit") == std::string::npos &&
+        (s.error.find("memory") != std::string::npos || s.error.find("Memory") != std::string::npos))
+      s.error += " " + memory_limit_note(o_.memory_limit);
     if (it->second.timed_out) {
       s.measured = false;
       s.error = "timed out after " + std::to_string(o_.timeout) +

@@ -50,6 +50,9 @@ const char kUsage[] =
     "  --timeout SECONDS       time one scan may take; a scan still running then is\n"
     "                          ended and counted an error (default 600, 0: no limit)\n"
     "  --max-pixels N          largest scan read, in pixels (default 536870912)\n"
+    "  --memory-limit SIZE     address space one scan's process may add, in MiB\n"
+    "                          (512M) or GiB (16G); past it the scan is an error\n"
+    "                          (default 16G, 0: no limit)\n"
     "  --out DIR               output folder (default ./mtf-results)\n"
     "  --html, --no-html       write the report pages NAME.html (with the picture of\n"
     "                          where it measured) and index.html, or not (default:\n"
@@ -91,6 +94,21 @@ bool whole_number(const std::string& text, long low, long high, long* value) {
   const long v = strtol(text.c_str(), &end, 10);
   if (text.empty() || *end != '\0' || errno == ERANGE || v < low || v > high) return false;
   *value = v;
+  return true;
+}
+
+// "512M", "16G" or "0" as bytes, at most 2^50 (a petabyte).
+bool memory_size(const std::string& text, unsigned long long* bytes) {
+  const char unit = text.empty() ? '\0' : text.back();
+  const int shift = unit == 'M' ? 20 : unit == 'G' ? 30 : -1;
+  long n = 0;
+  if (text == "0") {
+    *bytes = 0;
+    return true;
+  }
+  if (shift < 0 || !whole_number(text.substr(0, text.size() - 1), 1, 1L << (50 - shift), &n))
+    return false;
+  *bytes = (unsigned long long)n << shift;
   return true;
 }
 
@@ -231,6 +249,9 @@ MeasureOptions parse_measure_options(int argc, char** argv) {
     } else if (a == "--max-pixels") {
       if (!whole_number(take_value(), 1, 32767L * 32767, &n)) usage_error("--max-pixels needs pixels from 1 to 1073676289");
       o.max_pixels = (uint64_t)n;
+    } else if (a == "--memory-limit") {
+      if (!memory_size(take_value(), &o.memory_limit))
+        usage_error("--memory-limit needs a size in MiB or GiB, such as 512M or 16G, or 0");
     } else if (a == "--html" || a == "--no-html") {
       no_value();
       o.html = a == "--html";

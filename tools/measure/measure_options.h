@@ -24,6 +24,10 @@ struct MeasureOptions {
   int jobs = 0;                    // -j: scans at once; 0 means the number of processors
   unsigned timeout = 600;          // --timeout: seconds one scan may take; 0 for no limit
   uint64_t max_pixels = kDefaultMaxPixels;  // --max-pixels: the largest scan read
+  // --memory-limit: bytes of address space a scan's process may add to the
+  // batch's own; 0 for no limit. The default leaves room for the largest
+  // scan mtf takes, 32767 pixels a side at 16 bits (bench/memory_limit).
+  unsigned long long memory_limit = 16ULL << 30;
   std::string out_dir = "mtf-results";
   bool html = true;                // --html (default), --no-html: the report pages
 };

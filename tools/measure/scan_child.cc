@@ -5,6 +5,7 @@
 #include "scan_child.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,47 @@ const char kChildAnswers[] = "answers.txt";
   append_scan_record(kChildRecord, r, false, false);
   fflush(nullptr);
   _exit(3);
+}
+
+unsigned long long memory_limit = 0;  // the process's limit, for its message
+
+// What new cannot have ends the scan with the limit named; the handler is
+// taken away first, so that a failure within it ends the process instead
+// of calling it again.
+void out_of_memory() {
+  std::set_new_handler(nullptr);
+  give_up("out of memory " + memory_limit_note(memory_limit));
+}
+
+// An allocation that fails where nothing catches it (the locator's, a
+// crew thread's) ends the scan the same way; anything else aborts as it
+// would have.
+void uncaught_exception() {
+  try {
+    if (const std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
+  } catch (const std::bad_alloc&) {
+    give_up("out of memory " + memory_limit_note(memory_limit));
+  } catch (...) {
+  }
+  abort();
+}
+
+// Lets this process add `bytes` of address space to what it has (the
+// batch's own, and a sanitizer's reserved shadow), never more than it was
+// allowed before.
+void limit_address_space(unsigned long long bytes) {
+  memory_limit = bytes;
+  if (bytes == 0) return;
+  std::ifstream statm("/proc/self/statm");
+  unsigned long long pages = 0;
+  statm >> pages;
+  struct rlimit r;
+  if (!statm || getrlimit(RLIMIT_AS, &r) != 0) give_up("cannot read this process's address space");
+  const unsigned long long want = pages * (unsigned long long)sysconf(_SC_PAGESIZE) + bytes;
+  if (r.rlim_cur == RLIM_INFINITY || want < r.rlim_cur) r.rlim_cur = want;
+  if (setrlimit(RLIMIT_AS, &r) != 0) give_up(std::string("cannot limit the memory: ") + strerror(errno));
+  std::set_new_handler(out_of_memory);
+  std::set_terminate(uncaught_exception);
 }
 
 // Names the run itself writes in its folder, which a link must not take.
@@ -212,6 +257,7 @@ void record_results(void* context) {
   // Line by line, so that what the run printed and its messages on standard
   // error stay in order in the console file.
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  limit_address_space(o.memory_limit);
 
   const std::string image = name_from_folder(job.image, cwd);
   const std::string data = name_from_folder(job.data_file, cwd);
@@ -288,6 +334,12 @@ void record_results(void* context) {
 }
 
 }  // namespace
+
+std::string memory_limit_note(unsigned long long bytes) {
+  const bool gib = bytes % (1ULL << 30) == 0;
+  return "(a scan's process may add at most " + std::to_string(bytes >> (gib ? 30 : 20)) +
+         (gib ? " GiB" : " MiB") + " of memory: raise it with --memory-limit)";
+}
 
 // The child's outermost frame: the end of its run is its exit status.
 void run_scan_child(const ScanJob& job, const MeasureOptions& o) {

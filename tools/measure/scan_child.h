@@ -23,6 +23,11 @@ extern const char kChildConsole[];  // standard output and error of the run
 extern const char kChildRecord[];   // the scan record
 extern const char kChildPicture[];  // the page's diagnostic picture, PNG (with --html)
 
+// "(a scan's process may add at most 16 GiB of memory: raise it with
+// --memory-limit)" for a limit of `bytes`: what ends the reason of a scan
+// that ran out of memory under the limit.
+std::string memory_limit_note(unsigned long long bytes);
+
 // Runs in a freshly forked child; never returns. Ends with mtf's status, or
 // with status 3 when the scan could not be started (its reason in the record).
 [[noreturn]] void run_scan_child(const ScanJob& job, const MeasureOptions& options);
