@@ -18,6 +18,7 @@
 #include "image/image_budget.h"
 #include "image/image_sides.h"
 #include "image/pgm_header.h"
+#include "image/stored_resolution.h"
 #include "image/strip_decoding.h"
 
 static bool fail(std::string* error, const std::string& path, const std::string& why) {
@@ -234,7 +235,11 @@ static bool read_any_image(const std::string& path, const RawGeometry* raw, Stor
   }
   if (!named_pgm(path)) {
     std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "rm"), TIFFClose);
-    if (tif) return read_tiff(tif.get(), path, true, out, error);
+    if (tif) {
+      // A scan's tags; a camera file's resolution is for printing, not of the scene.
+      stored_resolution(tif.get(), &out->ppi_x, &out->ppi_y);
+      return read_tiff(tif.get(), path, true, out, error);
+    }
   }
   PgmHeader h;
   if (!read_pgm_header(path.c_str(), &h))

@@ -52,6 +52,7 @@ class StoredImage {
  public:
   unsigned cols = 0, rows = 0;  // pixels
   int bits = 8;                 // 8 or 16 per sample
+  double ppi_x = 0, ppi_y = 0;  // resolution a scanned TIFF states, pixels per inch; 0 when none
   // What turns a stored sample into a gray value, larger lighter: the depth's
   // largest value for a file that stores 0 as white (v ^ max equals max - v
   // for unsigned samples), else 0.

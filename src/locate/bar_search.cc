@@ -11,6 +11,7 @@
 
 #include "locate/agreement.h"
 #include "locate/edge_lines.h"
+#include "locate/scale_check.h"
 
 namespace {
 
@@ -199,14 +200,14 @@ double coverage_agreement(const TargetModel& m, const CoarseImage& ci, const Aff
 
 // The map that puts pattern p's bars on the comb's strokes, taken in
 // `order`; the target's y axis along the strokes, turned so that the map
-// keeps the screen's sense of rotation.
+// keeps the screen's sense of rotation, or with `mirror` reverses it.
 bool comb_map(const ModelPatch& p, const std::vector<Stroke>& s, const std::vector<size_t>& order,
-              const CoarseImage& ci, Affine* T) {
+              const CoarseImage& ci, bool mirror, Affine* T) {
   const Stroke& first = s[order.front()];
   const Stroke& last = s[order.back()];
   const double vx = last.cx - first.cx, vy = last.cy - first.cy;
   double ux = first.ux, uy = first.uy;
-  if (vx * uy - vy * ux < 0) ux = -ux, uy = -uy;
+  if ((vx * uy - vy * ux < 0) != mirror) ux = -ux, uy = -uy;
   const double bw = 0.5 / p.frequency;
   std::vector<double> mm, px;
   for (size_t j = 0; j < order.size(); ++j) {
@@ -488,15 +489,16 @@ bool fit_map(std::vector<LinePoint> pts, Affine* T, double* residual) {
 }  // namespace
 
 bool locate_bars(const TargetModel& m, const StoredImage& img, const CoarseImage& ci, BarFit* fit,
-                 std::string* why) {
+                 Miss* why, std::string* detail) {
   std::vector<Stroke> strokes;
   for (const Blob& b : dark_blobs(ci, kBarThreshold)) {
     Stroke s;
     if (stroke_of(b, &s)) strokes.push_back(s);
   }
   double best = -2;
-  bool cut = false;
+  bool cut = false, mirrored = false;
   Affine T;
+  std::vector<Affine> accepted;  // every hypothesis that counts as the target
   for (const std::vector<size_t>& c : combs(strokes)) {
     double len = 0;
     for (size_t i : c) len += strokes[i].len / c.size();
@@ -509,25 +511,41 @@ bool locate_bars(const TargetModel& m, const StoredImage& img, const CoarseImage
       // The bars' length over their spacing in pixels: the pattern's shape
       // times the ratio of the two resolutions, up to 1:2 either way.
       if (ratio < 0.7 / 2.3 || ratio > 1.4 * 2.3) continue;
-      for (int reversed = 0; reversed < 2; ++reversed) {
+      for (int hypothesis = 0; hypothesis < 4; ++hypothesis) {
+        const bool reversed = hypothesis & 1, mirror = hypothesis & 2;
         std::vector<size_t> order = c;
         if (reversed) std::reverse(order.begin(), order.end());
         Affine H;
-        if (!comb_map(p, strokes, order, ci, &H)) continue;
+        if (!comb_map(p, strokes, order, ci, mirror, &H)) continue;
         if (!plausible_resolution(H)) continue;
         double inside;
         const double agreement = coverage_agreement(m, ci, H, &inside);
-        if (inside < 1) {
+        if (mirror) {
+          mirrored = mirrored || (inside == 1 && agreement >= kMinCoverage);
+        } else if (inside < 1) {
           cut = cut || (inside >= 0.5 && agreement >= kMinCoverage);
-        } else if (agreement > best) {
-          best = agreement;
-          T = H;
+        } else {
+          if (agreement >= kMinCoverage) accepted.push_back(H);
+          if (agreement > best) {
+            best = agreement;
+            T = H;
+          }
         }
       }
     }
   }
   if (best < kMinCoverage) {
-    *why = cut ? "cut by the image edge" : "no bar target";
+    *why = mirrored ? Miss::mirrored : cut ? Miss::cut : Miss::no_target;
+    return false;
+  }
+  for (const Affine& H : accepted)
+    if (apart(m, T, H)) {
+      *why = Miss::two;
+      return false;
+    }
+  *detail = scale_misfit(T, img);
+  if (!detail->empty()) {
+    *why = Miss::scale;
     return false;
   }
   const GrayView view = plain_view(img, ci.flipped);
@@ -536,7 +554,7 @@ bool locate_bars(const TargetModel& m, const StoredImage& img, const CoarseImage
   // coarse bars only.
   for (bool first : {true, false, false})
     if (!fit_map(middle_points(m, view, T, first), &T, &fit->residual)) {
-      *why = "no bar target (its edges could not be fitted)";
+      *why = Miss::unfitted;
       return false;
     }
   fit->T = T;

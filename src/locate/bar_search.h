@@ -10,6 +10,7 @@
 #include "image/stored_image.h"
 #include "locate/affine.h"
 #include "locate/coarse_image.h"
+#include "locate/refusal.h"
 #include "locate/target_model.h"
 
 struct BarFit {
@@ -18,7 +19,7 @@ struct BarFit {
                           // from their lines, pixels
 };
 
-// False with *why set to what was not found: "no bar target" or "cut by the
-// image edge".
+// False with *why set to what was not found, and for a target at a scale
+// the scan cannot have, *detail to the figures.
 bool locate_bars(const TargetModel& m, const StoredImage& img, const CoarseImage& ci, BarFit* fit,
-                 std::string* why);
+                 Miss* why, std::string* detail);

@@ -14,6 +14,8 @@
 #include "locate/bar_search.h"
 #include "locate/coarse_image.h"
 #include "locate/edge_lines.h"
+#include "locate/refusal.h"
+#include "locate/scale_check.h"
 #include "locate/target_model.h"
 
 namespace {
@@ -24,6 +26,10 @@ const double kMmPerInch = 25.4;
 // Below this scaled gray a block counts as dark: well under the sine
 // patches' mean, well over the corner patches.
 const float kDarkThreshold = 0.4f;
+// Filled dark blocks, the largest first, taken as candidate corner patches.
+const size_t kMaxBlobs = 64;
+// Three corner patches tried as a cut target's at most (and as many pairs).
+const long kMaxCutTries = 5000;
 // The largest skew (degrees) a target is looked for at when its turn cannot
 // be read from its corner patches.
 const int kMaxSkewDeg = 10;
@@ -37,17 +43,47 @@ struct Point {
 double centre_x(const ModelPatch& p) { return p.x + p.w / 2; }
 double centre_y(const ModelPatch& p) { return p.y + p.h / 2; }
 
+using MmPoint = std::pair<double, double>;
+
+// Places of bare paper inside the target: points at least kPaperClearMm
+// from every patch and from the target edge, at most about 40 of them,
+// spread over it.
+const double kPaperClearMm = 0.45;
+std::vector<MmPoint> paper_places(const TargetModel& m) {
+  std::vector<MmPoint> all;
+  const double step = 0.25;
+  for (double y = kPaperClearMm; y <= m.height - kPaperClearMm; y += step)
+    for (double x = kPaperClearMm; x <= m.width - kPaperClearMm; x += step) {
+      bool clear = true;
+      for (const ModelPatch& p : m.patches)
+        clear = clear && (x < p.x - kPaperClearMm || x > p.x + p.w + kPaperClearMm ||
+                          y < p.y - kPaperClearMm || y > p.y + p.h + kPaperClearMm);
+      if (clear) all.push_back({x, y});
+    }
+  std::vector<MmPoint> kept;
+  const size_t every = all.size() / 40 + 1;
+  for (size_t i = every / 2; i < all.size(); i += every) kept.push_back(all[i]);
+  return kept;
+}
+
 // Rank correlation between the reflectance the data file gives each density
 // and corner patch and the mean gray the coarse image shows over its inner
 // part: whatever the tone curve, gray rises with reflectance. -2 when a
 // patch falls outside the image, unless `partial`: then the patches inside
-// are compared (at least six).
+// are compared (at least six). With `paper`, those places count too, as
+// lighter than any patch: a claim about a target that was not found (that
+// it is cut or mirrored) must not rest on dark squares that happen to
+// follow the densities, as in a checkerboard or in noise; nor may more
+// than a quarter of the patches show more than kPatchyRange of the paper's
+// gray across their inner part, where a printed patch is uniform.
+const double kPatchyRange = 0.2;
 double density_agreement(const TargetModel& m, const CoarseImage& ci, const Affine& T,
-                         bool partial = false) {
+                         bool partial = false, const std::vector<MmPoint>* paper = nullptr) {
   std::vector<double> want, seen;
+  size_t patchy = 0;
   for (const ModelPatch& p : m.patches) {
     if ((p.kind != 'c' && p.kind != 'd') || p.w <= 0 || p.h <= 0) continue;
-    double sum = 0;
+    double sum = 0, lo = HUGE_VAL, hi = -HUGE_VAL;
     bool inside = true;
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j) {
@@ -55,7 +91,9 @@ double density_agreement(const TargetModel& m, const CoarseImage& ci, const Affi
         T.apply(p.x + p.w * (0.2 + 0.2 * i), p.y + p.h * (0.2 + 0.2 * j), &col, &row);
         const double c = ci.from_scan(col), r = ci.from_scan(row);
         inside = inside && ci.contains(c, r);
-        sum += ci.at(c, r);
+        const double v = ci.at(c, r);
+        sum += v;
+        lo = std::min(lo, v), hi = std::max(hi, v);
       }
     if (!inside) {
       if (!partial) return -2;
@@ -63,8 +101,18 @@ double density_agreement(const TargetModel& m, const CoarseImage& ci, const Affi
     }
     want.push_back(-p.density);
     seen.push_back(sum / 16);
+    patchy += hi - lo > kPatchyRange;
   }
   if (want.size() < (partial ? 6u : 3u)) return -2;
+  if (paper && 4 * patchy > want.size()) return -2;
+  for (size_t i = 0; paper && i < paper->size(); ++i) {
+    double col, row;
+    T.apply((*paper)[i].first, (*paper)[i].second, &col, &row);
+    const double c = ci.from_scan(col), r = ci.from_scan(row);
+    if (!ci.contains(c, r)) continue;
+    want.push_back(1);
+    seen.push_back(ci.at(c, r));
+  }
   return correlation(ranks(want), ranks(seen));
 }
 
@@ -165,8 +213,8 @@ bool filled_block(const Blob& b) {
 // Three corner patches whose fourth would lie at or beyond the image edge,
 // in a target whose density patches inside the image agree: a target cut
 // by the edge. b is the corner between a and c.
-bool cut_target(const TargetModel& m, const CoarseImage& ci, const double mm[4][2], const Blob& a,
-                const Blob& b, const Blob& c) {
+bool cut_target(const TargetModel& m, const std::vector<MmPoint>& paper, const CoarseImage& ci,
+                const double mm[4][2], const Blob& a, const Blob& b, const Blob& c) {
   const double dx = a.cx + c.cx - b.cx, dy = a.cy + c.cy - b.cy;
   const double side = std::sqrt((double)b.n);
   if (dx > side && dy > side && dx < ci.cols - 1 - side && dy < ci.rows - 1 - side) return false;
@@ -184,7 +232,7 @@ bool cut_target(const TargetModel& m, const CoarseImage& ci, const double mm[4][
       }
       Affine T;
       if (fit_affine(from, to, 3, &T) && T.det() > 0 &&
-          density_agreement(m, ci, T, true) >= kMinAgreement)
+          density_agreement(m, ci, T, true, &paper) >= kMinAgreement)
         return true;
     }
   return false;
@@ -205,8 +253,8 @@ Affine similarity_on(const CoarseImage& ci, double x, double y, const Blob& a, d
 // Whether T puts every target corner but those in `inside` (a bit a
 // corner) at or beyond the image edge (within `side` blocks of it), and
 // the density patches that stay inside agree: a target cut by the edge.
-bool cut_under(const TargetModel& m, const CoarseImage& ci, const double mm[4][2], const Affine& T,
-               int inside, double side) {
+bool cut_under(const TargetModel& m, const std::vector<MmPoint>& paper, const CoarseImage& ci,
+               const double mm[4][2], const Affine& T, int inside, double side) {
   for (int q = 0; q < 4; ++q) {
     if (inside & (1 << q)) continue;
     double col, row;
@@ -215,14 +263,14 @@ bool cut_under(const TargetModel& m, const CoarseImage& ci, const double mm[4][2
     if (bc >= side && br >= side && bc <= ci.cols - 1 - side && br <= ci.rows - 1 - side)
       return false;
   }
-  return density_agreement(m, ci, T, true) >= kMinAgreement;
+  return density_agreement(m, ci, T, true, &paper) >= kMinAgreement;
 }
 
 // Two corner patches a and b of a target whose other two lie beyond the
 // image edge: the turn and scale that put corners k and j of the target on
 // a and b.
-bool cut_at_two(const TargetModel& m, const CoarseImage& ci, const double mm[4][2],
-                double corner_side_mm, const Blob& a, const Blob& b) {
+bool cut_at_two(const TargetModel& m, const std::vector<MmPoint>& paper, const CoarseImage& ci,
+                const double mm[4][2], double corner_side_mm, const Blob& a, const Blob& b) {
   const double side = std::sqrt((double)(a.n + b.n) / 2);
   for (int k = 0; k < 4; ++k)
     for (int j = 0; j < 4; ++j) {
@@ -235,7 +283,7 @@ bool cut_at_two(const TargetModel& m, const CoarseImage& ci, const double mm[4][
       if (r < 0.75 || r > 1.33) continue;
       const double turn = std::atan2(vy, vx) - std::atan2(uy, ux);
       const Affine T = similarity_on(ci, mm[k][0], mm[k][1], a, scale, turn);
-      if (cut_under(m, ci, mm, T, (1 << k) | (1 << j), side)) return true;
+      if (cut_under(m, paper, ci, mm, T, (1 << k) | (1 << j), side)) return true;
     }
   return false;
 }
@@ -244,22 +292,24 @@ bool cut_at_two(const TargetModel& m, const CoarseImage& ci, const double mm[4][
 // edge. A square's moments tell no turn, so every skew the search admits is
 // tried, by the degree, under each quarter turn, with corner k of the
 // target on a at the scale the patch's size gives.
-bool cut_at_one(const TargetModel& m, const CoarseImage& ci, const double mm[4][2],
-                double corner_side_mm, const Blob& a) {
+bool cut_at_one(const TargetModel& m, const std::vector<MmPoint>& paper, const CoarseImage& ci,
+                const double mm[4][2], double corner_side_mm, const Blob& a) {
   const double side = std::sqrt((double)a.n);
   for (int k = 0; k < 4; ++k)
     for (int quarter = 0; quarter < 4; ++quarter)
       for (int deg = -kMaxSkewDeg; deg <= kMaxSkewDeg; ++deg) {
         const double turn = (90.0 * quarter + deg) * kPi / 180;
         const Affine T = similarity_on(ci, mm[k][0], mm[k][1], a, side / corner_side_mm, turn);
-        if (cut_under(m, ci, mm, T, 1 << k, side)) return true;
+        if (cut_under(m, paper, ci, mm, T, 1 << k, side)) return true;
       }
   return false;
 }
 
 struct Search {
   bool found = false;
-  bool cut = false;  // one to three corner patches of a target that leaves the image
+  bool cut = false;       // one to three corner patches of a target that leaves the image
+  bool mirrored = false;  // the target agrees only as its mirror image
+  bool two = false;       // a second target, apart from the best one, agrees as well
   double agreement = -2;
   Affine T;  // target mm to scan pixels
 };
@@ -272,7 +322,10 @@ Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
   for (const Blob& b : dark_blobs(ci, kDarkThreshold))
     if (filled_block(b)) blobs.push_back(b);
   std::sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.n > b.n; });
-  if (blobs.size() > 200) blobs.resize(200);
+  // The corner patches are among the largest filled dark blocks; a scan
+  // full of alike ones (a checkerboard) would otherwise cost the cube of
+  // their number in triples.
+  if (blobs.size() > kMaxBlobs) blobs.resize(kMaxBlobs);
   double mm[4][2];
   double corner_area = 0;
   for (int k = 0; k < 4; ++k) {
@@ -285,7 +338,17 @@ Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
                                    std::hypot(mm[3][0] - mm[0][0], mm[3][1] - mm[0][1]));
   if (!(span_mm > 0) || !(corner_area > 0)) return best;
   const double size_ratio = std::sqrt(corner_area) / span_mm;
+  const std::vector<MmPoint> paper = paper_places(m);
+  std::vector<Affine> accepted;  // every hypothesis that counts as the target
+  // Hypotheses of a cut target tried: a scan full of alike dark squares
+  // (a checkerboard) offers millions; the few corner patches of a real cut
+  // target come among the first.
+  long cut_tries = 0;
   const size_t n = blobs.size();
+  std::vector<size_t> by_column(n);
+  for (size_t i = 0; i < n; ++i) by_column[i] = i;
+  std::sort(by_column.begin(), by_column.end(),
+            [&](size_t p, size_t q) { return blobs[p].cx < blobs[q].cx; });
   std::vector<std::vector<size_t>> seen_sets;
   for (size_t b = 0; b < n; ++b)
     for (size_t a = 0; a < n; ++a) {
@@ -295,10 +358,15 @@ Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
         const double dx = blobs[a].cx + blobs[c].cx - blobs[b].cx,
                      dy = blobs[a].cy + blobs[c].cy - blobs[b].cy;
         const double side = std::sqrt((double)blobs[b].n);
+        // The fourth blob, looked up among those whose column is near.
+        const double reach = 0.2 * side + 1.5;
         size_t e = n;
-        for (size_t i = 0; i < n && e == n; ++i)
-          if (i != a && i != b && i != c && std::hypot(blobs[i].cx - dx, blobs[i].cy - dy) < 0.2 * side + 1.5)
-            e = i;
+        for (auto it = std::lower_bound(by_column.begin(), by_column.end(), dx - reach,
+                                        [&](size_t i, double v) { return blobs[i].cx < v; });
+             it != by_column.end() && blobs[*it].cx <= dx + reach && e == n; ++it)
+          if (*it != a && *it != b && *it != c &&
+              std::hypot(blobs[*it].cx - dx, blobs[*it].cy - dy) < reach)
+            e = *it;
         const double span = std::sqrt(std::hypot(blobs[a].cx - blobs[b].cx, blobs[a].cy - blobs[b].cy) *
                                       std::hypot(blobs[c].cx - blobs[b].cx, blobs[c].cy - blobs[b].cy));
         const double mean_n = e == n ? (blobs[a].n + blobs[b].n + blobs[c].n) / 3.0
@@ -306,7 +374,8 @@ Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
         const double r = std::sqrt(mean_n) / span / size_ratio;
         if (r < 0.75 || r > 1.33) continue;
         if (e == n) {
-          if (!best.cut) best.cut = cut_target(m, ci, mm, blobs[a], blobs[b], blobs[c]);
+          if (!best.cut && cut_tries++ < kMaxCutTries)
+            best.cut = cut_target(m, paper, ci, mm, blobs[a], blobs[b], blobs[c]);
           continue;
         }
         std::vector<size_t> set = {a, b, c, e};
@@ -320,33 +389,45 @@ Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
           return std::atan2(blobs[p].cy - my, blobs[p].cx - mx) <
                  std::atan2(blobs[q].cy - my, blobs[q].cx - mx);
         });
-        for (int turn = 0; turn < 4; ++turn) {
-          double px[4][2];
-          for (int k = 0; k < 4; ++k) {
-            const Blob& q = blobs[set[(k + turn) % 4]];
-            px[k][0] = ci.to_scan(q.cx);
-            px[k][1] = ci.to_scan(q.cy);
+        // The target's corners clockwise, or anticlockwise for its mirror
+        // image (a scan taken from the back, or flipped or transposed).
+        for (int mirror = 0; mirror < 2; ++mirror)
+          for (int turn = 0; turn < 4; ++turn) {
+            double px[4][2];
+            for (int k = 0; k < 4; ++k) {
+              const Blob& q = blobs[set[mirror ? (turn - k + 4) % 4 : (k + turn) % 4]];
+              px[k][0] = ci.to_scan(q.cx);
+              px[k][1] = ci.to_scan(q.cy);
+            }
+            Affine T;
+            if (!fit_affine(mm, px, 4, &T)) continue;
+            if (!plausible_resolution(T)) continue;
+            if (mirror && (best.mirrored || best.agreement >= kMinAgreement)) continue;
+            if (mirror) {
+              best.mirrored =
+                  best.mirrored || density_agreement(m, ci, T, false, &paper) >= kMinAgreement;
+              continue;
+            }
+            const double agreement = density_agreement(m, ci, T);
+            if (agreement >= kMinAgreement) accepted.push_back(T);
+            if (agreement > best.agreement) {
+              best.agreement = agreement;
+              best.T = T;
+            }
           }
-          Affine T;
-          if (!fit_affine(mm, px, 4, &T)) continue;
-          if (!plausible_resolution(T)) continue;
-          const double agreement = density_agreement(m, ci, T);
-          if (agreement > best.agreement) {
-            best.agreement = agreement;
-            best.T = T;
-          }
-        }
       }
     }
   best.found = best.agreement >= kMinAgreement;
+  for (const Affine& T : accepted) best.two = best.two || apart(m, best.T, T);
   // Fewer than three corner patches inside: any two of them may tell a cut,
   // or a single one.
-  for (size_t a = 0; a < n && !best.found && !best.cut; ++a)
+  for (size_t a = 0; a < n && !best.found && !best.mirrored && !best.cut; ++a)
     for (size_t b = a + 1; b < n && !best.cut; ++b)
-      if (blobs[a].n <= 1.5 * blobs[b].n && blobs[b].n <= 1.5 * blobs[a].n)
-        best.cut = cut_at_two(m, ci, mm, std::sqrt(corner_area), blobs[a], blobs[b]);
-  for (size_t a = 0; a < n && !best.found && !best.cut; ++a)
-    best.cut = cut_at_one(m, ci, mm, std::sqrt(corner_area), blobs[a]);
+      if (blobs[a].n <= 1.5 * blobs[b].n && blobs[b].n <= 1.5 * blobs[a].n &&
+          cut_tries++ < 2 * kMaxCutTries)
+        best.cut = cut_at_two(m, paper, ci, mm, std::sqrt(corner_area), blobs[a], blobs[b]);
+  for (size_t a = 0; a < n && !best.found && !best.mirrored && !best.cut; ++a)
+    best.cut = cut_at_one(m, paper, ci, mm, std::sqrt(corner_area), blobs[a]);
   return best;
 }
 
@@ -435,11 +516,10 @@ bool locate_bar_target(const TargetModel& m, const StoredImage& img, const Coars
                        const std::string& image, const std::string& datafile, TargetLocation* out,
                        std::string* error) {
   BarFit fit;
-  std::string why;
-  if (!locate_bars(m, img, ci, &fit, &why)) {
-    *error = image + ": " +
-             (why == "cut by the image edge" ? "the bar target of " + datafile + " is " + why
-                                             : why + " of " + datafile + " found");
+  Miss why;
+  std::string detail;
+  if (!locate_bars(m, img, ci, &fit, &why, &detail)) {
+    *error = refusal_line(why, true, image, datafile, detail);
     return false;
   }
   const double mm[4][2] = {{0, 0}, {m.width, 0}, {m.width, m.height}, {0, m.height}};
@@ -461,10 +541,15 @@ bool locate_in_image(const TargetModel& model, const StoredImage& img, const std
   out->inverted = ci.flipped;
   if (model.bar) return locate_bar_target(model, img, ci, image, datafile, out, error);
   const Search s = find_sine_target(model, ci);
-  if (!s.found) {
-    *error = image + (s.cut ? ": the sine target of " + datafile + " is cut by the image edge"
-                            : ": no sine target of " + datafile +
-                                  " found (no four corner patches with its density patches)");
+  // A mirrored target is named before a cut one: the cut's hypotheses
+  // would take its mirror image's corner patches for a target's edge.
+  const Miss why = s.found      ? (s.two ? Miss::two : Miss::scale)
+                   : s.mirrored ? Miss::mirrored
+                   : s.cut      ? Miss::cut
+                                : Miss::no_target;
+  const std::string scale = s.found ? scale_misfit(s.T, img) : "";
+  if (!s.found || s.two || !scale.empty()) {
+    *error = refusal_line(why, false, image, datafile, scale);
     return false;
   }
   Affine T = s.T;
@@ -476,7 +561,7 @@ bool locate_in_image(const TargetModel& model, const StoredImage& img, const std
   // through the first pass's corners.
   for (int pass = 0; pass < 2; ++pass) {
     if (!fit_inner_corners(model, view, T, &f) || !map_through(model, f, &T)) {
-      *error = image + ": the corner patch edges of the sine target could not be fitted";
+      *error = refusal_line(Miss::unfitted, false, image, datafile);
       return false;
     }
   }

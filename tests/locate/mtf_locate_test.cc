@@ -3,7 +3,10 @@
 // target as the true corners do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <sstream>
 
 #include "e2e/harness.h"
@@ -224,6 +227,136 @@ TEST(MtfLocate, RefusalsAreOneLineAndStatusTwo) {
     EXPECT_EQ(r.err.find("mtf-locate: "), 0u) << r.err;
     EXPECT_NE(r.err.find(k.what), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+}
+
+// An 8-bit PGM of w x h pixels whose gray at (col, row) is value(col, row).
+std::string pgm(int w, int h, const std::function<int(int, int)>& value) {
+  std::string out = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) out += static_cast<char>(value(c, r));
+  return out;
+}
+
+// The data file of a target `factor` times the size: every length times
+// it, every frequency divided by it.
+std::string scaled_data_file(const std::string& text, double factor) {
+  std::istringstream in(text);
+  std::vector<std::string> values;  // the data lines, comments left out
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') values.push_back(line);
+  auto scaled = [](const std::string& v, double f) {
+    std::ostringstream o;
+    o.precision(10);
+    o << std::stod(v) * f;
+    return o.str();
+  };
+  std::string out = values[0] + "\n" + values[1] + "\n" + scaled(values[2], factor) + "\n" +
+                    scaled(values[3], factor) + "\n";
+  for (size_t i = 4; i + 6 < values.size() + 1;) {
+    const bool uniform = values[i + 1] == "c" || values[i + 1] == "d";
+    out += "#\n" + values[i] + "\n" + values[i + 1] + "\n";
+    for (int k = 2; k < 6; ++k) out += scaled(values[i + k], factor) + "\n";
+    out += uniform ? values[i + 6] + "\n"
+                   : values[i + 6] + "\n" + scaled(values[i + 7], 1 / factor) + "\n";
+    i += uniform ? 7 : 8;
+  }
+  return out;
+}
+
+// Each refusal names its own cause: a checkerboard or noise is no target,
+// a target seen from the back (mirrored, or transposed: mirrored and
+// turned) is named so rather than cut by the edge; two targets in one
+// scan, and a target four times smaller than its data file says (in a
+// scan whose tags state its resolution, and in one without tags), are
+// refused.
+TEST(MtfLocate, RefusalsNameTheirCause) {
+  ScratchDir sine, bar, dir;
+  const Generated gs = generate(sine, {"--ppi", "500"});
+  const Generated gb = generate(bar, {"--kind", "bar", "--ppi", "500"});
+  ASSERT_EQ(gs.run.status, 0);
+  ASSERT_EQ(gb.run.status, 0);
+  const GrayImage s = read_tiff(gs.image_path), b = read_tiff(gb.image_path);
+  ASSERT_GT(s.width, 0);
+  ASSERT_GT(b.width, 0);
+  for (const auto& kind :
+       {std::make_pair(std::string("sine"), &s), std::make_pair(std::string("bar"), &b)}) {
+    const GrayImage& g = *kind.second;
+    const std::string k = kind.first;
+    dir.write(k + "_mirror.pgm",
+              pgm(g.width, g.height, [&](int c, int r) { return (int)g.at(g.width - 1 - c, r); }));
+    dir.write(k + "_transposed.pgm",
+              pgm(g.height, g.width, [&](int c, int r) { return (int)g.at(r, c); }));
+    dir.write(k + "_two.pgm",
+              pgm(2 * g.width, g.height, [&](int c, int r) { return (int)g.at(c % g.width, r); }));
+    dir.write(k + "_plain.pgm",
+              pgm(g.width, g.height, [&](int c, int r) { return (int)g.at(c, r); }));
+    dir.write(k + "_x4.txt", scaled_data_file((k == "sine" ? sine : bar).read("t.txt"), 4));
+    dir.write(k + "_x4.tif", (k == "sine" ? sine : bar).read("t.tif"));
+  }
+  dir.write("checker.pgm",
+            pgm(900, 600, [](int c, int r) { return ((c / 40) + (r / 40)) % 2 ? 30 : 220; }));
+  // Noise whose power falls as 1/f: octaves of smooth random fields, each
+  // as strong as it is coarse.
+  std::vector<double> noise(900 * 600, 0.0);
+  uint64_t state = 7;
+  auto unit = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 11) * 0x1.0p-53;
+  };
+  for (int cell = 2; cell <= 256; cell *= 2) {
+    const int gw = 900 / cell + 2, gh = 600 / cell + 2;
+    std::vector<double> grid(gw * gh);
+    for (double& v : grid) v = unit();
+    for (int r = 0; r < 600; ++r)
+      for (int c = 0; c < 900; ++c) {
+        const int ic = c / cell, ir = r / cell;
+        const double tc = (c % cell) / (double)cell, tr = (r % cell) / (double)cell;
+        noise[r * 900 + c] +=
+            cell * ((grid[ir * gw + ic] * (1 - tc) + grid[ir * gw + ic + 1] * tc) * (1 - tr) +
+                    (grid[(ir + 1) * gw + ic] * (1 - tc) + grid[(ir + 1) * gw + ic + 1] * tc) * tr);
+      }
+  }
+  const auto range = std::minmax_element(noise.begin(), noise.end());
+  const double lo = *range.first, span = *range.second - lo;
+  dir.write("noise.pgm", pgm(900, 600, [&](int c, int r) {
+              return (int)(255 * (noise[r * 900 + c] - lo) / span);
+            }));
+  dir.write("sine.txt", sine.read("t.txt"));
+  dir.write("bar.txt", bar.read("t.txt"));
+  struct Case {
+    std::string image, data, what;
+  };
+  const std::string mirrored = "target of sine.txt is seen mirrored";
+  const std::string two = "two targets found; crop the scan to one";
+  const std::string scale = "is drawn at a scale the data file does not fit";
+  for (const Case& k :
+       {Case{"checker.pgm", "sine.txt", "no sine target"},
+        Case{"noise.pgm", "sine.txt", "no sine target"},
+        Case{"checker.pgm", "bar.txt", "no bar target"},
+        Case{"sine_mirror.pgm", "sine.txt", mirrored},
+        Case{"sine_transposed.pgm", "sine.txt", mirrored},
+        Case{"bar_mirror.pgm", "bar.txt", "target of bar.txt is seen mirrored"},
+        Case{"bar_transposed.pgm", "bar.txt", "target of bar.txt is seen mirrored"},
+        Case{"sine_two.pgm", "sine.txt", two}, Case{"bar_two.pgm", "bar.txt", two},
+        Case{"sine_x4.tif", "sine_x4.txt", scale + " (125 ppi found, the scan states 500 ppi)"},
+        Case{"sine_plain.pgm", "sine_x4.txt", scale + " (125 ppi found, outside 150"},
+        Case{"bar_x4.tif", "bar_x4.txt", scale + " (125 ppi found, the scan states 500 ppi)"},
+        Case{"bar_plain.pgm", "bar_x4.txt", scale}}) {
+    SCOPED_TRACE(k.image + " " + k.data);
+    const RunResult r = run_program_in(dir.path(), MTF_LOCATE_BINARY, {k.image, k.data}, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("mtf-locate: " + k.image + ": "), 0u) << r.err;
+    EXPECT_NE(r.err.find(k.what), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  // The plain copies are found: the causes above are the fixtures' own.
+  for (const char* image : {"sine_plain.pgm", "bar_plain.pgm"}) {
+    const RunResult r = run_program_in(
+        dir.path(), MTF_LOCATE_BINARY,
+        {image, std::string(image).substr(0, 3) == "sin" ? "sine.txt" : "bar.txt"}, "");
+    EXPECT_EQ(r.status, 0) << image << r.err;
   }
 }
 
