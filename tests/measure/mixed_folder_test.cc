@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "measure_support.h"
 #include "report_parser.h"
 #include "support/test_images.h"
 #include "tools/generated_target.h"
@@ -89,14 +90,6 @@ std::vector<double> peaks(const std::string& report) {
   return p;
 }
 
-std::string json_string(const std::string& json, const std::string& key) {
-  const std::string quoted = "\"" + key + "\": \"";
-  const size_t at = json.find(quoted);
-  if (at == std::string::npos) return "";
-  const size_t from = at + quoted.size();
-  return json.substr(from, json.find('"', from) - from);
-}
-
 TEST(MeasureFolder, LocatedScansMeasureAsMtfAtTheTrueCornersAndBadOnesAreNamed) {
   std::vector<FolderScan> scans = read_folder_list();
   ASSERT_GE(scans.size(), 3u);
@@ -134,7 +127,7 @@ TEST(MeasureFolder, LocatedScansMeasureAsMtfAtTheTrueCornersAndBadOnesAreNamed) 
     SCOPED_TRACE(s.name);
     ASSERT_EQ(s.reference.status, 1) << s.reference.err;
     const std::string json = folder.read("mtf-results/" + s.name + ".json");
-    EXPECT_EQ(json_string(json, "status"), "measured") << json;
+    EXPECT_EQ(json_value(json, "status"), "\"measured\"") << json;
     EXPECT_NE(json.find("\"located\": true"), std::string::npos);
     const std::vector<double> want = peaks(s.reference.report);
     const std::vector<double> got = peaks(folder.read("mtf-results/" + s.name + ".report.txt"));
@@ -157,8 +150,8 @@ TEST(MeasureFolder, LocatedScansMeasureAsMtfAtTheTrueCornersAndBadOnesAreNamed) 
         Bad{damaged, refused, "mtf-measure: " + damaged.image + ": " + refused + "\n"}}) {
     SCOPED_TRACE(b.scan.name);
     const std::string json = folder.read("mtf-results/" + b.scan.name + ".json");
-    EXPECT_EQ(json_string(json, "status"), "error") << json;
-    const std::string error = json_string(json, "error");
+    EXPECT_EQ(json_value(json, "status"), "\"error\"") << json;
+    const std::string error = json_value(json, "error");
     EXPECT_NE(error.find(b.reason), std::string::npos) << json;
     EXPECT_EQ(error.find("mtf-measure"), std::string::npos) << json;
     EXPECT_EQ(folder.read("mtf-results/" + b.scan.name + ".report.txt"), "");
