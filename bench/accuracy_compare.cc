@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "report_parser.h"
+#include "report/report_parser.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "support/camera_files.h"
-#include "support/mtf_arguments.h"
 #include "measure_support.h"
 #include "page_support.h"
-#include "report_parser.h"
+#include "report/report_parser.h"
+#include "support/camera_files.h"
+#include "support/mtf_arguments.h"
 #include "tools/generated_target.h"
 
 namespace {

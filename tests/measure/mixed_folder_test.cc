@@ -14,7 +14,7 @@
 
 #include "e2e/harness.h"
 #include "measure_support.h"
-#include "report_parser.h"
+#include "report/report_parser.h"
 #include "support/test_images.h"
 #include "tools/generated_target.h"
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "support/mtf_arguments.h"
-#include "html_page.h"
 #include "page_support.h"
-#include "report_plot.h"
+#include "report/html_page.h"
+#include "report/report_plot.h"
+#include "support/mtf_arguments.h"
 #include "tools/generated_target.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The report page and what it derives: verdict, key figures, the pictures it
 // embeds, and HTML that an XML parser accepts as well formed.
-#include "html_page.h"
+#include "report/html_page.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 
 #include "base/work_crew.h"
 #include "device_mtf/device_mtf.h"
-#include "support/scratch_dir.h"
-#include "html_index.h"
 #include "page_support.h"
-#include "png_image.h"
-#include "report_parser.h"
-#include "report_verdict.h"
+#include "report/html_index.h"
+#include "report/png_image.h"
+#include "report/report_parser.h"
+#include "report/report_verdict.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "e2e/harness.h"
-#include "report_format.h"
+#include "report/report_format.h"
 #include "support/mtf_arguments.h"
 #include "tools/generated_target.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "png_image.h"
+#include "report/png_image.h"
 
 // The PNG file embedded in a page's picture, decoded by coreutils' base64
 // (a decoder apart from the page writer's encoder); "" when there is none.

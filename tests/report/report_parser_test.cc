@@ -1,6 +1,6 @@
 // Reading reports back: header values, the sine table with its marks, the
 // problem section, and damaged reports named by their line.
-#include "report_parser.h"
+#include "report/report_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "report_export.h"
-#include "report_limits.h"
-#include "report_names.h"
+#include "report/report_export.h"
+#include "report/report_limits.h"
+#include "report/report_names.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The SVG plot, rendered to PNG by a real rasteriser, shows the measured
 // curves (peak, average, device), the limit curves and the aliasing marks
 // in their colours.
-#include "report_plot.h"
+#include "report/report_plot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -15,7 +15,7 @@
 #include "image/stored_resolution.h"
 #include "locate/locate.h"
 #include "locate/model_check.h"
-#include "report_format.h"
+#include "report/report_format.h"
 
 static void usage(FILE* out) {
   fputs(

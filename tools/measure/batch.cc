@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "input_clash.h"
-#include "report_names.h"
-#include "report_verdict.h"
+#include "report/report_names.h"
+#include "report/report_verdict.h"
 #include "scan_child.h"
 #include "scan_export.h"
 #include "scan_outcome.h"

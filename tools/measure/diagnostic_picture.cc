@@ -13,7 +13,7 @@
 #include "base/work_crew.h"
 #include "image/diagnostic_image.h"
 #include "image/scan_turn.h"
-#include "png_image.h"
+#include "report/png_image.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include <set>
 #include <sstream>
 
-#include "companion_problems.h"
-#include "html_index.h"
-#include "html_page.h"
-#include "output_file.h"
-#include "report_format.h"
-#include "report_limits.h"
-#include "report_plot.h"
-#include "report_verdict.h"
+#include "report/companion_problems.h"
+#include "report/html_index.h"
+#include "report/html_page.h"
+#include "report/output_file.h"
+#include "report/report_format.h"
+#include "report/report_limits.h"
+#include "report/report_plot.h"
+#include "report/report_verdict.h"
 #include "sine/clipping.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "report_parser.h"
-#include "report_verdict.h"
+#include "report/report_parser.h"
+#include "report/report_verdict.h"
 #include "sine/clipping.h"
 
 namespace {

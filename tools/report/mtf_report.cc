@@ -13,14 +13,14 @@
 
 #include <sys/stat.h>
 
-#include "html_index.h"
-#include "html_page.h"
-#include "output_file.h"
-#include "report_export.h"
-#include "report_limits.h"
-#include "report_names.h"
-#include "report_parser.h"
-#include "report_plot.h"
+#include "report/html_index.h"
+#include "report/html_page.h"
+#include "report/output_file.h"
+#include "report/report_export.h"
+#include "report/report_limits.h"
+#include "report/report_names.h"
+#include "report/report_parser.h"
+#include "report/report_plot.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The MTF (CTF) chart: measured patches only (beyond-Nyquist rows carry no
 // value), limit curves sampled at 200 frequencies over the measured range,
 // and the device's own MTF where the report carries it.
-#include "report_plot.h"
+#include "report/report_plot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "svg_chart.h"
+#include "report/svg_chart.h"
 
 const char kPeakColour[] = "#1f5fbf";
 const char kFailColour[] = "#dd0000";

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "report_model.h"
+#include "report/report_model.h"
 
 // One report that could not be read: where, and why.
 struct ReportError {

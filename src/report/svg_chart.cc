@@ -1,7 +1,7 @@
 // Canvas 760 x 500 px; the legend's width is estimated from its text at
 // 0.58 em per character, wide enough for the sans-serif fonts of browsers
 // and rasterisers alike.
-#include "svg_chart.h"
+#include "report/svg_chart.h"
 
 #include <algorithm>
 #include <cmath>

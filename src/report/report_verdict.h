@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "report_model.h"
+#include "report/report_model.h"
 
 struct Verdict {
   enum State {

@@ -1,21 +1,21 @@
 // Numbers are shown as the report prints them (three decimals); the
 // figures derived here say how they were derived. Print styles keep each
 // section on one A4 page where it fits and drop the screen's background.
-#include "html_page.h"
+#include "report/html_page.h"
 
 #include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <vector>
 
-#include "companion_problems.h"
 #include "device_mtf/device_mtf.h"
+#include "report/companion_problems.h"
+#include "report/report_limits.h"
+#include "report/report_plot.h"
+#include "report/report_verdict.h"
+#include "report/svg_chart.h"
+#include "report/tone_plot.h"
 #include "sine/clipping.h"
-#include "report_limits.h"
-#include "report_plot.h"
-#include "report_verdict.h"
-#include "svg_chart.h"
-#include "tone_plot.h"
 
 const char kBannerPassColour[] = "#1b7f3b";
 const char kBannerFailColour[] = "#b71c1c";

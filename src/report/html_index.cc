@@ -1,11 +1,11 @@
-#include "html_index.h"
+#include "report/html_index.h"
 
 #include <cstdio>
 #include <map>
 
-#include "html_page.h"
-#include "report_verdict.h"
-#include "svg_chart.h"
+#include "report/html_page.h"
+#include "report/report_verdict.h"
+#include "report/svg_chart.h"
 
 static std::string figure(const Crossing& c) {
   char buf[48];

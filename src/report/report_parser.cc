@@ -1,7 +1,7 @@
 // Line-by-line reader of mtf reports. A report runs from its date line to
 // its "End of Report" line; inside it the header lines, the sine table and
 // the problem section are recognised by their fixed texts.
-#include "report_parser.h"
+#include "report/report_parser.h"
 
 #include <cctype>
 #include <cmath>

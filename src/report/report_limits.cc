@@ -1,4 +1,4 @@
-#include "report_limits.h"
+#include "report/report_limits.h"
 
 #include "target/limit_curve.h"
 

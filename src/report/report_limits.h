@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "report_model.h"
-#include "report_plot.h"
+#include "report/report_model.h"
+#include "report/report_plot.h"
 
 struct ReportLimits {
   LimitFunction curve;  // empty when the report has no resolution to class it by

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "report_model.h"
+#include "report/report_model.h"
 
 // One row per patch, the report's header values repeated on every row.
 void write_patches_csv(const Report& report, std::ostream& out);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report_model.h"
+#include "report/report_model.h"
 
 struct IndexEntry {
   std::string image;    // the scan as given

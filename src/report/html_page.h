@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "report_model.h"
+#include "report/report_model.h"
 
 // Colours of the verdict banner, of failing cells and of the batch index's
 // passing and not-measured rows, which the pages' tests look for.

@@ -1,7 +1,7 @@
 // The patches outside the limits are the ones the report names in its
 // problem lines (the parser marks them); the other specification problems
 // are recognised by the fixed openings of their lines.
-#include "report_verdict.h"
+#include "report/report_verdict.h"
 
 #include <cstring>
 

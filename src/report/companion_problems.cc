@@ -1,9 +1,9 @@
-#include "companion_problems.h"
+#include "report/companion_problems.h"
 
 #include <cstdio>
 
 #include "device_mtf/device_mtf.h"
-#include "report_verdict.h"
+#include "report/report_verdict.h"
 
 bool modulation_gone(const PatchResult& p) {
   if (p.beyond_nyquist) return false;

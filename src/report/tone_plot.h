@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "report_model.h"
+#include "report/report_model.h"
 
 extern const char kToneCurveColour[];
 

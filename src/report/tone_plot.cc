@@ -3,14 +3,14 @@
 // curve through the measured grays themselves (piecewise linear, unsmoothed
 // spline) those grays. The curve is drawn through those values in order of
 // reflectance.
-#include "tone_plot.h"
+#include "report/tone_plot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "svg_chart.h"
+#include "report/svg_chart.h"
 
 const char kToneCurveColour[] = "#1f5fbf";
 static const char kMeasuredColour[] = "#d35400";

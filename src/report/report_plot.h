@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "report_model.h"
+#include "report/report_model.h"
 
 // The specification limits at frequency f (cycles/mm): false where no limit
 // applies.

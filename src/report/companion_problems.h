@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report_model.h"
+#include "report/report_model.h"
 
 std::vector<std::string> companion_problems(const Report& report);
 

@@ -1,10 +1,10 @@
 // The patch and problem tables as CSV and the whole report as one JSON
 // document, in the text forms of report_format.h.
-#include "report_export.h"
+#include "report/report_export.h"
 
 #include <string>
 
-#include "report_format.h"
+#include "report/report_format.h"
 
 namespace {
 

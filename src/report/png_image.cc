@@ -1,4 +1,4 @@
-#include "png_image.h"
+#include "report/png_image.h"
 
 #include <png.h>
 #include <zlib.h>
