@@ -18,8 +18,8 @@
 
 #include <jpeglib.h>  // after <cstdio>, which declares the FILE and size_t it needs
 
-#include "image/camera_image.h"
-#include "image/camera_tiff.h"
+#include "camera/camera_image.h"
+#include "camera/camera_tiff.h"
 #include "image/image_sides.h"
 
 static bool library_decode(const char* path, std::vector<unsigned char>* image) {

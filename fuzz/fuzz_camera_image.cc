@@ -10,11 +10,11 @@
 #include <string>
 
 #include "base/mtfexit.h"
+#include "camera/camera_image.h"
+#include "camera/camera_tiff.h"
 #include "driver/image_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/image_load.h"
-#include "image/camera_image.h"
-#include "image/camera_tiff.h"
 
 // Larger sides are legitimate but only cost the fuzzer memory and time.
 static constexpr unsigned kFuzzMaxSide = 2048;

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "camera/camera_tiff.h"
 #include "fuzz/fuzz_support.h"
-#include "image/camera_tiff.h"
 #include "image/image_opener.h"
 #include "image/stored_image.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "image/camera_image.h"
+#include "camera/camera_image.h"
 #include "tools/generated_target.h"
 
 namespace {

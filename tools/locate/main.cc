@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "image/camera_image.h"
-#include "image/camera_tiff.h"
+#include "camera/camera_image.h"
+#include "camera/camera_tiff.h"
 #include "image/image_budget.h"
 #include "image/image_opener.h"
 #include "image/image_sides.h"

@@ -1,7 +1,7 @@
 // JPEG decoding with libjpeg's scanline interface. libjpeg reports errors by
 // calling error_exit, which here longjmps back; every libjpeg call sits in a
 // function whose locals are plain data, and the vectors live in the caller.
-#include "image/jpeg_reader.h"
+#include "camera/jpeg_reader.h"
 
 #include <jerror.h>
 #include <jpeglib.h>  // after jpeg_reader.h, whose <cstdio> declares the FILE and size_t it needs
@@ -15,7 +15,7 @@
 #include <new>
 #include <vector>
 
-#include "image/luminance.h"
+#include "camera/luminance.h"
 
 namespace {
 

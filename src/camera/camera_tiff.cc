@@ -1,7 +1,7 @@
 // The in-memory TIFF of a decoded camera image: a classic TIFF header and
 // one image directory built here, followed by the decoded pixels without a
 // copy; libtiff reads both through client procedures.
-#include "image/camera_tiff.h"
+#include "camera/camera_tiff.h"
 
 #include <tiffio.h>
 

@@ -1,12 +1,12 @@
 // Choosing the reader of a camera image file by its signature, and the size
 // rule the readers share.
-#include "image/camera_image.h"
+#include "camera/camera_image.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "image/jpeg_reader.h"
-#include "image/png_reader.h"
+#include "camera/jpeg_reader.h"
+#include "camera/png_reader.h"
 
 static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 static const unsigned char kJpegStart[3] = {0xff, 0xd8, 0xff};  // start-of-image, then a marker

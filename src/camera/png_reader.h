@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "image/camera_image.h"
+#include "camera/camera_image.h"
 
 // Decodes the PNG in `file` (positioned at its signature) into image:
 // palette entries become their colours, gray below 8 bits is scaled to 8

@@ -2,7 +2,7 @@
 // errors by longjmp, so every libpng call sits in a function whose locals
 // are plain data; the vectors live in the caller and are sized between the
 // two protected steps.
-#include "image/png_reader.h"
+#include "camera/png_reader.h"
 
 #include <png.h>
 
@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "image/luminance.h"
+#include "camera/luminance.h"
 
 namespace {
 

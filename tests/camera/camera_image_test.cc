@@ -1,7 +1,7 @@
 // Camera image readers: every PNG colour type and depth, JPEG baseline and
 // progressive, gray and colour, to gray values as Rec. 709 luminance of the
 // stored code values; and the refusal of every file they cannot measure.
-#include "image/camera_image.h"
+#include "camera/camera_image.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "support/scratch_dir.h"
 #include "support/camera_files.h"
+#include "support/scratch_dir.h"
 #include "support/test_images.h"
 
 namespace {

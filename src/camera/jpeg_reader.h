@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/camera_image.h"
+#include "camera/camera_image.h"
 
 // Decodes the JPEG in `file` (positioned at its start) into an 8-bit image.
 // CMYK and YCCK files are refused, and so is any file the decoder had to

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "base/run_state.h"
+#include "camera/camera_tiff.h"
 #include "driver/image_file.h"
-#include "support/camera_files.h"
-#include "image/camera_tiff.h"
 #include "driver/run_loop.h"
 #include "image/image_opener.h"
+#include "support/camera_files.h"
 #include "tools/generated_run.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // A decoded camera image read back through libtiff as the gray TIFF it
 // stands for, and the core's image opener taking PNG and JPEG files only
 // when a companion installs the camera reader.
-#include "image/camera_tiff.h"
+#include "camera/camera_tiff.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -13,8 +13,8 @@
 #include "base/run_state.h"
 #include "driver/image_file.h"
 #include "e2e/child_run.h"
-#include "support/camera_files.h"
 #include "image/image_opener.h"
+#include "support/camera_files.h"
 #include "support/test_images.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "image/camera_image.h"
+#include "camera/camera_image.h"
 
 typedef struct tiff TIFF;
 
