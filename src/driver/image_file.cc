@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "base/answers.h"
 #include "base/mtfexit.h"
 #include "base/report_output.h"
 #include "base/run_state.h"
+#include "driver/answers.h"
 #include "image/image_budget.h"
 #include "image/image_opener.h"
 #include "image/image_sides.h"

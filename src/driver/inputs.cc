@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/answers.h"
 #include "base/mtfexit.h"
 #include "base/run_state.h"
 #include "base/units.h"
+#include "driver/answers.h"
 #include "driver/image_file.h"
 #include "target/target_data.h"
 #include "target/upright_info.h"

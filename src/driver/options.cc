@@ -16,9 +16,9 @@
 #include <cstring>
 #include <string>
 
-#include "base/answers.h"
 #include "base/mtfexit.h"
 #include "base/run_state.h"
+#include "driver/answers.h"
 #include "driver/notices.h"
 
 static const size_t kOptionLineMax = 80;  // characters read from the option line

@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/answers.h"
 #include "base/mtfexit.h"
 #include "base/problems.h"
 #include "base/report_output.h"
 #include "base/run_state.h"
 #include "device_mtf/device_mtf.h"
+#include "driver/answers.h"
 #include "driver/inputs.h"
 #include "driver/notices.h"
 #include "driver/options.h"

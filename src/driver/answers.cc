@@ -1,6 +1,6 @@
 // The operator's answers on standard input: words, numbers and lines, each
 // bounded by its buffer, and the one way the program ends when input runs out.
-#include "base/answers.h"
+#include "driver/answers.h"
 
 #include <cctype>
 #include <climits>
