@@ -21,6 +21,7 @@
 #include "driver/inputs.h"
 #include "driver/notices.h"
 #include "driver/options.h"
+#include "driver/report_header.h"
 #include "image/diagnostic_image.h"
 #include "image/image_loading.h"
 #include "image/stored_resolution.h"

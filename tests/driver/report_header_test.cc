@@ -5,8 +5,8 @@
 #include <regex>
 #include <string>
 
-#include "base/problems.h"
 #include "base/run_state.h"
+#include "driver/report_header.h"
 #include "support/report_capture.h"
 
 class HeaderTest : public testing::Test {
