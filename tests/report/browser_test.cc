@@ -102,7 +102,7 @@ void expect_rendered(const RgbImage& pic, int height, const std::string& log) {
 
 std::string chromium_or_skip_message() {
   return "Chromium is not installed (Debian package chromium, installed by "
-         "tools/install_deps.sh): the report page is not rendered";
+         "scripts/install_deps.sh): the report page is not rendered";
 }
 
 struct Case {

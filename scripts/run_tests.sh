@@ -4,7 +4,7 @@
 # the tests of the threaded parts once more under the thread sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install_deps.sh
+bash scripts/install_deps.sh
 # A sanitizer finding must never look like a normal end: mtf itself ends
 # with status 1, the sanitizers' default exit status.
 export ASAN_OPTIONS="exitcode=86${ASAN_OPTIONS:+:$ASAN_OPTIONS}"

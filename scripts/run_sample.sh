@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-bash tools/install_deps.sh
+bash scripts/install_deps.sh
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-release -j "${MTF_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target mtf mtf-target >/dev/null
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/mtf-sample-XXXXXX")
