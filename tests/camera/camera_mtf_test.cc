@@ -17,7 +17,7 @@
 #include "driver/run_loop.h"
 #include "image/image_opener.h"
 #include "support/camera_files.h"
-#include "tools/generated_run.h"
+#include "support/generated_run.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "base/run_state.h"
 #include "driver/image_file.h"
-#include "e2e/child_run.h"
 #include "image/image_opener.h"
 #include "support/camera_files.h"
+#include "support/child_run.h"
 #include "support/test_images.h"
 
 namespace {

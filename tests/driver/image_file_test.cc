@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/run_state.h"
-#include "e2e/child_run.h"
+#include "support/child_run.h"
 #include "support/test_images.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/run_state.h"
-#include "e2e/child_run.h"
+#include "support/child_run.h"
 #include "support/test_images.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "support/mtf_arguments.h"
 #include "support/sine_table.h"
 #include "target/geometry.h"
-#include "tools/generated_target.h"
-#include "tools/generated_run.h"
+#include "support/generated_target.h"
+#include "support/generated_run.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "support/harness.h"
 #include "support/mtf_arguments.h"
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 namespace {
 

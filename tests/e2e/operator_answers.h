@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 // Image name, data file name, the three corners, the direction and, for a
 // bar target, the rotation: one answer a line.

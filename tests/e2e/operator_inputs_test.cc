@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "support/harness.h"
 #include "e2e/operator_answers.h"
 #include "support/mtf_arguments.h"
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 
 #include "base/mtfexit.h"
 #include "base/report_output.h"
-#include "e2e/child_run.h"
-#include "e2e/harness.h"
+#include "support/child_run.h"
+#include "support/harness.h"
 #include "e2e/operator_answers.h"
 #include "support/mtf_arguments.h"
 #include "support/scoped_chdir.h"
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 extern char** environ;
 

@@ -11,9 +11,9 @@
 #include <regex>
 #include <string>
 
-#include "e2e/harness.h"
+#include "support/harness.h"
 #include "e2e/operator_answers.h"
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 // The date in the header line changes from run to run.
 static std::string mask_dates(const std::string& text) {

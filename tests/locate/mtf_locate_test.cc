@@ -9,10 +9,10 @@
 #include <functional>
 #include <sstream>
 
-#include "e2e/harness.h"
+#include "support/harness.h"
 #include "support/camera_files.h"
 #include "support/sine_table.h"
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 namespace {
 

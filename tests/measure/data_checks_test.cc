@@ -17,7 +17,7 @@
 
 #include "measure_support.h"
 #include "support/test_images.h"
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
-#include "tools/generated_target.h"
+#include "support/harness.h"
+#include "support/generated_target.h"
 
 namespace {
 

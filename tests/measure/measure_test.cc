@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "support/harness.h"
 #include "measure_support.h"
 #include "page_support.h"
 #include "report/report_parser.h"
 #include "support/camera_files.h"
 #include "support/mtf_arguments.h"
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 namespace {
 

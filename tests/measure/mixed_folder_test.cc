@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "support/harness.h"
 #include "measure_support.h"
 #include "report/report_parser.h"
 #include "support/test_images.h"
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "support/harness.h"
 #include "page_support.h"
 #include "report/html_page.h"
 #include "report/report_plot.h"
 #include "support/mtf_arguments.h"
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "e2e/harness.h"
+#include "support/harness.h"
 #include "report/report_format.h"
 #include "support/mtf_arguments.h"
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "e2e/harness.h"
+#include "support/harness.h"
 
 std::string embedded_png(const std::string& page) {
   const std::string key = "src=\"data:image/png;base64,";

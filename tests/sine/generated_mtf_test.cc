@@ -12,7 +12,7 @@
 
 #include "base/run_state.h"
 #include "driver/run_loop.h"
-#include "tools/generated_run.h"
+#include "support/generated_run.h"
 
 namespace {
 

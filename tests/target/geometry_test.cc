@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "base/run_state.h"
-#include "e2e/child_run.h"
+#include "support/child_run.h"
 #include "target/synthetic_target.h"
 
 namespace {

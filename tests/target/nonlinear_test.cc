@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/run_state.h"
-#include "e2e/child_run.h"
+#include "support/child_run.h"
 
 namespace {
 

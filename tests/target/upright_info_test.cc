@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/child_run.h"
+#include "support/child_run.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "base/run_state.h"
-#include "e2e/child_run.h"
+#include "support/child_run.h"
 
 namespace {
 

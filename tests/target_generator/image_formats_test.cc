@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "camera/camera_image.h"
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 namespace {
 

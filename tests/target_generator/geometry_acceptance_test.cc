@@ -10,7 +10,7 @@
 
 #include "base/run_state.h"
 #include "target/geometry.h"
-#include "tools/generated_run.h"
+#include "support/generated_run.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/generated_run.h"
+#include "support/generated_run.h"
 
 #include <gtest/gtest.h>
 

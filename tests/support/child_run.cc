@@ -1,4 +1,4 @@
-#include "e2e/child_run.h"
+#include "support/child_run.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 #include <tiffio.h>
 

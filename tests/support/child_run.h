@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "e2e/harness.h"
+#include "support/harness.h"
 
 // Runs `body` in a child whose working folder is `dir`, with `input` on
 // standard input. A body that returns ends the child with status 0, one that

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "base/run_state.h"
 #include "target/target_data.h"
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 namespace {
 

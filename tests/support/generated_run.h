@@ -4,7 +4,7 @@
 
 #include <tiffio.h>
 
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 struct GeneratedRun {
   TIFF* tif = nullptr;  // the open scan; the caller closes it

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "tools/generated_target.h"
+#include "support/generated_target.h"
 
 namespace {
 
