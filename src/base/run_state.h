@@ -22,9 +22,11 @@
 #include <cstdio>
 
 #include "base/target_patch.h"
-#include "base/tone_types.h"
 
 typedef struct tiff TIFF;
+// The tone stages' tables (tone/tone_types.h), held here by pointer only.
+struct GreyReflectancePair;
+struct ReflectanceKnot;
 
 constexpr int kNameSize = 80;         // text input buffers, terminator included
 constexpr int kPathSize = 4096;       // image and data file names: up to the system path limit

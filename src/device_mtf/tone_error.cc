@@ -35,6 +35,7 @@
 #include "base/units.h"
 #include "tone/gray_spline.h"
 #include "tone/scurve.h"
+#include "tone/tone_types.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "base/tone_types.h"
+#include "tone/tone_types.h"
 
 // A change of the points a curve is built on.
 struct CurveChange {

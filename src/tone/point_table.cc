@@ -7,6 +7,7 @@
 
 #include "base/allocation.h"
 #include "base/run_state.h"
+#include "tone/tone_types.h"
 
 void get_grey_reflectance_pairs(int count) {
   free(rs.grey_reflectance_pairs);

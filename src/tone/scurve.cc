@@ -12,6 +12,7 @@
 #include "base/allocation.h"
 #include "base/report_output.h"
 #include "base/run_state.h"
+#include "tone/tone_types.h"
 
 // ln 81: the logistic rises from 10 % to 90 % of its range over this width.
 static const double kLogistic10to90 = 4.394449154672439;

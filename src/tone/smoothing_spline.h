@@ -3,7 +3,7 @@
 // system is factored as L D L^T and only the band of its inverse is formed.
 #pragma once
 
-#include "base/tone_types.h"
+#include "tone/tone_types.h"
 
 // Fits n points (x strictly increasing, w > 0) in mode 1 (interpolating) or
 // 3 (smoothing). Fills result[0..n-1], *df and *monotone. Returns 0, 1 (fewer

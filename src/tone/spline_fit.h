@@ -1,7 +1,7 @@
 // The unsmoothed and smoothed spline tone curves and their inversion.
 #pragma once
 
-#include "base/tone_types.h"
+#include "tone/tone_types.h"
 
 // Fits the spline through the density points. Sets *monotone and the
 // criterion *P; returns the proposed curve code 6, 7 or 8.

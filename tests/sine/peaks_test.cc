@@ -14,6 +14,7 @@
 #include "base/rounding.h"
 #include "support/program_end.h"
 #include "support/synthetic_run.h"
+#include "tone/tone_types.h"
 
 namespace {
 

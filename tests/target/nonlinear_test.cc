@@ -13,6 +13,7 @@
 
 #include "base/run_state.h"
 #include "support/child_run.h"
+#include "tone/tone_types.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/run_state.h"
+#include "tone/tone_types.h"
 
 namespace {
 

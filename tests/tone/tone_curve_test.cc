@@ -11,6 +11,7 @@
 #include "support/program_end.h"
 #include "support/report_capture.h"
 #include "support/synthetic_run.h"
+#include "tone/tone_types.h"
 
 namespace {
 
