@@ -99,7 +99,7 @@ AliasWork time_aliasing(const Image& im, bool single_rows) {
       for (int r = first; r < first + n; r++)
         for (int c = c0; c <= c1; c++) profile[c - c0] += im.at(c, r);
       const auto start = std::chrono::steady_clock::now();
-      work.flagged += alias_test(profile.data(), w, period) != 0;
+      work.flagged += alias_test(profile.data(), w, period) != AliasResult::none;
       work.seconds += seconds_since(start);
       work.profiles++;
       work.samples += w + 1;

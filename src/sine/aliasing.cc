@@ -85,22 +85,22 @@ AliasFinding alias_find(const int* profile, int w, double period) {
   f.fundamental = f.folded ? 2 * K - expected : expected;
   const double test_value = f.folded ? kAliasTestValueAboveNyquist : kAliasTestValueBelowNyquist;
   if (p.k1 < f.fundamental - 1 || p.k1 > f.fundamental + 1)
-    f.result = 1;
+    f.result = AliasResult::upscaling;
   else if (f.r2 > test_value)
-    f.result = 100;
+    f.result = AliasResult::decimation;
   return f;
 }
 
-int alias_record(const AliasFinding& f) {
+AliasResult alias_record(const AliasFinding& f) {
   if (!f.described || !rs.g_extended) return f.result;
   const double c = f.cycles_per_bin;
   rs.totcases++;
   rs.ratio_sum += f.r2;
   temp_printf("max @ %5.2f   sec @ %5.2f   ratio %.3f", f.k1 * c, f.k2 * c, f.r2);
-  if (f.result == 1) {
+  if (f.result == AliasResult::upscaling) {
     temp_printf("    UPSCALING\n              ter @ %5.2f   ratio %.3f      %s @ %5.2f\n",
                 f.k3 * c, f.r3, f.folded ? "folded_fund." : "fund.", f.fundamental * c);
-  } else if (f.result == 100) {
+  } else if (f.result == AliasResult::decimation) {
     rs.decim_over++;
     rs.ratio_over_sum += f.r2;
     temp_printf("    DECIMATION\n              ter @ %5.2f   ratio %.3f\n", f.k3 * c, f.r3);
@@ -110,13 +110,14 @@ int alias_record(const AliasFinding& f) {
   return f.result;
 }
 
-int alias_test(const int* profile, int w, double period) {
+AliasResult alias_test(const int* profile, int w, double period) {
   return alias_record(alias_find(profile, w, period));
 }
 
-// The count holds decimation cases in its hundreds and upscaling cases in
-// its units; capping them at 654 and 99 keeps it within 16 bits.
-int alias_count_rule(unsigned short count, int o) {
+// Capping the decimation cases at 654 and the upscaling cases at 99 keeps the
+// count within 16 bits.
+int alias_count_rule(unsigned short count, AliasResult found) {
+  int o = found == AliasResult::upscaling ? 1 : found == AliasResult::decimation ? 100 : 0;
   if (count % 100 == 99) o = 100 * (o / 100);
   if (count / 100 == 654) o = o % 100;
   return o;

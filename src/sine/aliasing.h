@@ -9,9 +9,16 @@
 constexpr double kAliasTestValueBelowNyquist = 0.27;
 constexpr double kAliasTestValueAboveNyquist = 0.45;
 
+// The class of one profile segment.
+enum class AliasResult : unsigned char {
+  none,        // no aliasing
+  upscaling,   // the strongest frequency is not the expected one
+  decimation,  // a strong second spectral peak
+};
+
 // What the test found in one profile segment, before it is counted.
 struct AliasFinding {
-  int result = 0;          // 0 no aliasing, 1 upscaling, 100 decimation
+  AliasResult result = AliasResult::none;
   bool described = false;  // the segment held two whole periods and has a verbose line
   int k1 = 0, k2 = 0, k3 = 0;  // bins of the three largest spectral peaks, 0 for none
   double r2 = 0, r3 = 0;       // second and third peak over the largest
@@ -27,14 +34,15 @@ AliasFinding alias_find(const int* profile, int w, double period);
 
 // Returns the finding's result; in verbose mode first writes the segment's
 // line to rs.mtftmp and keeps the statistics.
-int alias_record(const AliasFinding& finding);
+AliasResult alias_record(const AliasFinding& finding);
 
 // alias_find and alias_record in one.
-int alias_test(const int* profile, int w, double period);
+AliasResult alias_test(const int* profile, int w, double period);
 
-// Applies the counting limits to a segment result o for a patch whose count
-// is `count`; returns what to add to the count.
-int alias_count_rule(unsigned short count, int o);
+// Applies the counting limits to a segment's result for a patch whose count
+// is `count`; returns what to add to the count, which holds decimation cases
+// in its hundreds and upscaling cases in its units.
+int alias_count_rule(unsigned short count, AliasResult found);
 
 // Sets the patch's alias_mark from its final count and raises the run-wide
 // flags for the kinds seen.

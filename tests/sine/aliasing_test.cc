@@ -14,6 +14,10 @@
 
 namespace {
 
+constexpr AliasResult kNone = AliasResult::none;
+constexpr AliasResult kUp = AliasResult::upscaling;
+constexpr AliasResult kDecim = AliasResult::decimation;
+
 struct Tone {
   int bin;           // cycles over the segment of n samples
   double amplitude;  // relative to the strongest tone
@@ -69,23 +73,23 @@ TEST_F(AliasTest, ClassifiesSegments) {
     double period;
     int n;  // segment length the test is expected to use
     std::vector<Tone> spectrum;
-    int want;
+    AliasResult want;
   };
   const std::vector<Case> cases = {
-      {"one whole period only", 39, 20, 40, {{2, 1}}, 0},
-      {"clean sine at the expected bin", 41, 4, 40, {{10, 1}, {15, 0.1}}, 0},
-      {"strongest at bin 8", 41, 4, 40, {{8, 1}, {10, 0.5}}, 1},
-      {"strongest at bin 12", 41, 4, 40, {{12, 1}, {10, 0.5}}, 1},
-      {"bin 9 with a second peak at 0.3", 41, 4, 40, {{9, 1}, {15, 0.3}}, 100},
-      {"bin 11 with a second peak at 0.3", 41, 4, 40, {{11, 1}, {5, 0.3}}, 100},
-      {"second peak just below 0.27", 41, 4, 40, {{10, 1}, {15, 0.26}}, 0},
-      {"flat segment has no peak", 41, 4, 40, {}, 1},
-      {"folded: bin 17", 40, 1.95, 39, {{17, 1}}, 0},
-      {"folded: bin 19", 40, 1.95, 39, {{19, 1}}, 0},
-      {"folded: bin 18, second at 0.3", 40, 1.95, 39, {{18, 1}, {9, 0.3}}, 0},
-      {"folded: bin 18, second at 0.5", 40, 1.95, 39, {{18, 1}, {9, 0.5}}, 100},
-      {"folded: bin 16 is too far from bin 18", 40, 1.95, 39, {{16, 1}}, 1},
-      {"zero period", 41, 0, 40, {{10, 1}}, 0},
+      {"one whole period only", 39, 20, 40, {{2, 1}}, kNone},
+      {"clean sine at the expected bin", 41, 4, 40, {{10, 1}, {15, 0.1}}, kNone},
+      {"strongest at bin 8", 41, 4, 40, {{8, 1}, {10, 0.5}}, kUp},
+      {"strongest at bin 12", 41, 4, 40, {{12, 1}, {10, 0.5}}, kUp},
+      {"bin 9 with a second peak at 0.3", 41, 4, 40, {{9, 1}, {15, 0.3}}, kDecim},
+      {"bin 11 with a second peak at 0.3", 41, 4, 40, {{11, 1}, {5, 0.3}}, kDecim},
+      {"second peak just below 0.27", 41, 4, 40, {{10, 1}, {15, 0.26}}, kNone},
+      {"flat segment has no peak", 41, 4, 40, {}, kUp},
+      {"folded: bin 17", 40, 1.95, 39, {{17, 1}}, kNone},
+      {"folded: bin 19", 40, 1.95, 39, {{19, 1}}, kNone},
+      {"folded: bin 18, second at 0.3", 40, 1.95, 39, {{18, 1}, {9, 0.3}}, kNone},
+      {"folded: bin 18, second at 0.5", 40, 1.95, 39, {{18, 1}, {9, 0.5}}, kDecim},
+      {"folded: bin 16 is too far from bin 18", 40, 1.95, 39, {{16, 1}}, kUp},
+      {"zero period", 41, 0, 40, {{10, 1}}, kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,23 +101,23 @@ TEST_F(AliasTest, ClassifiesSegments) {
 TEST(AliasCountRule, CapsEachKind) {
   struct Case {
     unsigned short count;
-    int o;
+    AliasResult found;
     int want;
   };
   for (const Case& c :
-       {Case{0, 1, 1}, Case{0, 100, 100}, Case{98, 1, 1}, Case{99, 1, 0}, Case{99, 100, 100},
-        Case{199, 1, 0}, Case{65300, 100, 100}, Case{65400, 100, 0}, Case{65400, 1, 1},
-        Case{65499, 1, 0}, Case{65499, 100, 0}, Case{5, 0, 0}}) {
-    SCOPED_TRACE(testing::Message() << c.count << " + " << c.o);
-    EXPECT_EQ(alias_count_rule(c.count, c.o), c.want);
+       {Case{0, kUp, 1}, Case{0, kDecim, 100}, Case{98, kUp, 1}, Case{99, kUp, 0},
+        Case{99, kDecim, 100}, Case{199, kUp, 0}, Case{65300, kDecim, 100}, Case{65400, kDecim, 0},
+        Case{65400, kUp, 1}, Case{65499, kUp, 0}, Case{65499, kDecim, 0}, Case{5, kNone, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.count << " + " << static_cast<int>(c.found));
+    EXPECT_EQ(alias_count_rule(c.count, c.found), c.want);
   }
 }
 
 TEST(AliasCountRule, CountStaysWithinSixteenBits) {
   unsigned short count = 0;
   for (int i = 0; i < 1000; i++) {
-    count += alias_count_rule(count, 1);
-    count += alias_count_rule(count, 100);
+    count += alias_count_rule(count, AliasResult::upscaling);
+    count += alias_count_rule(count, AliasResult::decimation);
   }
   EXPECT_EQ(count, 65499);
 }
@@ -261,7 +265,7 @@ TEST_F(AliasTest, QuietModeWritesAndCountsNothing) {
   MemoryStream tmp;
   rs.mtftmp = tmp.file();
   std::vector<int> x = tones(41, 40, {{10, 1}, {15, 0.4}});
-  EXPECT_EQ(alias_test(x.data(), 41, 4), 100);
+  EXPECT_EQ(alias_test(x.data(), 41, 4), AliasResult::decimation);
   EXPECT_EQ(tmp.text(), "");
   EXPECT_EQ(rs.totcases, 0);
   EXPECT_EQ(rs.decim_over, 0);
