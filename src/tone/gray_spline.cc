@@ -28,7 +28,8 @@ bool GraySpline::fit_run_curve(const CurveChange& change) {
   node_.resize(n);
   double df;
   int monotone;
-  if (find_smooth_spline(n, r.data(), w.data(), g.data(), node_.data(), &df, &monotone, 1)) {
+  if (find_smooth_spline(n, r.data(), w.data(), g.data(), node_.data(), &df, &monotone,
+                         SplineMode::interpolating)) {
     node_.clear();
     return false;
   }

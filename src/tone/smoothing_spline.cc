@@ -227,18 +227,20 @@ struct SearchPoint {
 };
 }  // namespace
 
-// One fit at search coordinate sc; the criterion by kind.
-static int evaluate(SplineSystem* sys, double ratio, int kind, double target, double sc,
-                    SearchPoint* p) {
+// One fit at search coordinate sc, judged by the criterion.
+static int evaluate(SplineSystem* sys, double ratio, LambdaCriterion criterion, double target,
+                    double sc, SearchPoint* p) {
   double score;
   p->s = sc;
   p->lambda = ratio * exp((6.0 * sc - 2.0) * kLn16);
   int code = splcal(sys, p->lambda, &score, &p->df, &p->monotone);
-  p->crit = kind == 3 ? score : (target - p->df) * (target - p->df);
+  p->crit =
+      criterion == LambdaCriterion::cross_validation ? score : (target - p->df) * (target - p->df);
   return code;
 }
 
-int fmm(SplineSystem* sys, double* crit, double* df, double* lambda, int kind, int* monotone) {
+int fmm(SplineSystem* sys, double* crit, double* df, double* lambda, LambdaCriterion criterion,
+        int* monotone) {
   const double kGold = 0.382;
   const double kEps = 1.0536712127723509e-8, kTolThird = 0.0003333333333333333;
   double sum_t = 0.0, sum_q = 0.0;
@@ -252,7 +254,7 @@ int fmm(SplineSystem* sys, double* crit, double* df, double* lambda, int kind, i
   auto remember = [&](const SearchPoint& p) {
     if (p.monotone && (!have_mono || p.crit <= best_mono.crit)) best_mono = p, have_mono = true;
   };
-  int code = evaluate(sys, ratio, kind, target, x, &last);
+  int code = evaluate(sys, ratio, criterion, target, x, &last);
   if (code) return code;
   remember(last);
 
@@ -285,7 +287,7 @@ int fmm(SplineSystem* sys, double* crit, double* df, double* lambda, int kind, i
       d = kGold * e;
     }
     const double u = x + (fabs(d) >= tol1 ? d : (d >= 0 ? tol1 : -tol1));
-    code = evaluate(sys, ratio, kind, target, u, &last);
+    code = evaluate(sys, ratio, criterion, target, u, &last);
     if (code) return code;
     remember(last);
     const double fu = last.crit;
@@ -311,7 +313,7 @@ int fmm(SplineSystem* sys, double* crit, double* df, double* lambda, int kind, i
     }
   }
   if (!last.monotone && have_mono) {
-    code = evaluate(sys, ratio, kind, target, best_mono.s, &last);
+    code = evaluate(sys, ratio, criterion, target, best_mono.s, &last);
     if (code) return code;
   }
   *crit = last.crit;
@@ -327,8 +329,8 @@ int fmm(SplineSystem* sys, double* crit, double* df, double* lambda, int kind, i
 static int check_points(int n, const double* x, const double* w) {
   int code = 0;
   for (int i = 0; i < n; i++) {
-    if (!(w[i] > 0)) code = 6;
-    if (i > 0 && !(x[i] > x[i - 1])) code = 5;
+    if (!(w[i] > 0)) code = kSplineWeightNotPositive;
+    if (i > 0 && !(x[i] > x[i - 1])) code = kSplineXNotIncreasing;
   }
   return code;
 }
@@ -349,20 +351,20 @@ static void build_nodes(const SplineSystem* s, const double* x, const double* y,
 }
 
 int find_smooth_spline(int n, const double* x, const double* w, const double* y, SplineNode* result,
-                       double* df, int* monotone, int mode) {
-  if (n < 5) return 1;
+                       double* df, int* monotone, SplineMode mode) {
+  if (n < 5) return kSplineTooFewPoints;
   int code = check_points(n, x, w);
   if (code) return code;
   SplineSystem s;
   spline_system_setup(&s, n, x, w, y);
   double lambda = 0.0, crit = 0.0;
-  if (mode == 1) {
+  if (mode == SplineMode::interpolating) {
     code = splcal(&s, lambda, &crit, df, monotone);
   } else {
-    code = fmm(&s, &crit, df, &lambda, 3, monotone);
+    code = fmm(&s, &crit, df, &lambda, LambdaCriterion::cross_validation, monotone);
     if (!code && *df > n) {
       *df = n;
-      code = fmm(&s, &crit, df, &lambda, 2, monotone);
+      code = fmm(&s, &crit, df, &lambda, LambdaCriterion::target_df, monotone);
     }
   }
   if (!code) build_nodes(&s, x, y, lambda, result);

@@ -5,12 +5,25 @@
 
 #include "tone/tone_types.h"
 
-// Fits n points (x strictly increasing, w > 0) in mode 1 (interpolating) or
-// 3 (smoothing). Fills result[0..n-1], *df and *monotone. Returns 0, 1 (fewer
-// than 5 points), 5 (x not increasing), 6 (weight not positive) or a code
-// of the band solver.
+// How find_smooth_spline treats the points.
+enum class SplineMode : unsigned char {
+  interpolating,  // through every point (lambda 0)
+  smoothing,      // lambda chosen by cross-validation, at most n degrees of freedom
+};
+
+// find_smooth_spline's refusals of its points; any other non-zero result is
+// a code of the band solver. The report prints the code of a failed fit, so
+// they stay numbers.
+constexpr int kSplineTooFewPoints = 1;
+constexpr int kSplineXNotIncreasing = 5;
+constexpr int kSplineWeightNotPositive = 6;
+
+// Fits n points (x strictly increasing, w > 0). Fills result[0..n-1], *df
+// and *monotone. Returns 0, kSplineTooFewPoints (fewer than 5 points),
+// kSplineXNotIncreasing, kSplineWeightNotPositive or a code of the band
+// solver.
 int find_smooth_spline(int n, const double* x, const double* w, const double* y, SplineNode* result,
-                       double* df, int* monotone, int mode);
+                       double* df, int* monotone, SplineMode mode);
 
 // 1 when every step v[i+1] - v[i] is non-zero and has the sign of
 // `direction` (so a direction of 0 is never followed); 1 for n < 2.
@@ -54,8 +67,14 @@ void spline_system_free(SplineSystem* s);
 // diagonal of the factor is not positive while the inverse band is formed.
 int splcal(SplineSystem* s, double lambda, double* score, double* df, int* monotone);
 
-// Brent's search for lambda: kind 3 minimizes the score, kind 2 minimizes
-// (target - df)^2 with the target passed in *df. *lambda <= 0 on entry means
-// no starting value. Leaves the system holding the last fit; returns 0 or the
+// What Brent's search for lambda minimizes.
+enum class LambdaCriterion : unsigned char {
+  target_df,         // (target - df)^2, with the target passed in *df
+  cross_validation,  // the cross-validation score
+};
+
+// Brent's search for lambda by the criterion. *lambda <= 0 on entry means no
+// starting value. Leaves the system holding the last fit; returns 0 or the
 // first non-zero code of splcal.
-int fmm(SplineSystem* s, double* crit, double* df, double* lambda, int kind, int* monotone);
+int fmm(SplineSystem* s, double* crit, double* df, double* lambda, LambdaCriterion criterion,
+        int* monotone);

@@ -133,13 +133,14 @@ static void remove_flier(SmoothingPoints* p, int k) {
 static bool fit_without_fliers(SmoothingPoints* p, double* df) {
   for (;;) {
     int solver_monotone;
-    const int code = find_smooth_spline(p->m, p->x, p->w, p->y, p->node, df, &solver_monotone, 3);
-    if (code == 1) {
+    const int code = find_smooth_spline(p->m, p->x, p->w, p->y, p->node, df, &solver_monotone,
+                                        SplineMode::smoothing);
+    if (code == kSplineTooFewPoints) {
       report_printf("Cannot do spline fit, requires at least 5 density patches.\n");
       return false;
     }
     if (code) {
-      if (code == 5)
+      if (code == kSplineXNotIncreasing)
         report_printf("ERROR: Multiple patches at same reflectance\n");
       else
         report_printf("ERROR (%d): During computation of spline smoothing\n", code);
@@ -230,9 +231,10 @@ void invert_spline() {
     gray[i] = knot[i].gray, reflectance[i] = knot[i].reflectance, w[i] = 1.0;
   double df;
   int solver_monotone;
-  const int code = find_smooth_spline(n, gray, w, reflectance, node, &df, &solver_monotone, 1);
+  const int code = find_smooth_spline(n, gray, w, reflectance, node, &df, &solver_monotone,
+                                      SplineMode::interpolating);
   if (code) {
-    if (code == 5)
+    if (code == kSplineXNotIncreasing)
       report_printf("\nERROR2: Spline Graylevels are not strictly increasing\n");
     else
       report_printf("\nERROR2: Invert_Spline computation error\n");

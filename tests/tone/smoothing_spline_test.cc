@@ -162,15 +162,15 @@ TEST(FindSmoothSpline, InputCodes) {
   };
   const std::vector<double> ones(6, 1.0);
   const Case cases[] = {
-      {4, {0, 1, 2, 3}, {1, 1, 1, 1}, 1},
-      {5, {0, 1, 1, 3, 4}, ones, 5},
-      {5, {0, 1, 2, 3, 4}, {1, 1, 0, 1, 1}, 6},
-      {5, {0, 1, 2, 3, 4}, {1, 1, 1, 1, -2}, 6},
+      {4, {0, 1, 2, 3}, {1, 1, 1, 1}, kSplineTooFewPoints},
+      {5, {0, 1, 1, 3, 4}, ones, kSplineXNotIncreasing},
+      {5, {0, 1, 2, 3, 4}, {1, 1, 0, 1, 1}, kSplineWeightNotPositive},
+      {5, {0, 1, 2, 3, 4}, {1, 1, 1, 1, -2}, kSplineWeightNotPositive},
       // Both faults: the one met later in the scan decides.
-      {6, {0, 1, 2, 2, 4, 5}, {1, 0, 1, 1, 1, 1}, 5},
-      {6, {0, 0, 2, 3, 4, 5}, {1, 1, 1, 1, 0, 1}, 6},
+      {6, {0, 1, 2, 2, 4, 5}, {1, 0, 1, 1, 1, 1}, kSplineXNotIncreasing},
+      {6, {0, 0, 2, 3, 4, 5}, {1, 1, 1, 1, 0, 1}, kSplineWeightNotPositive},
       // At one point the weight is checked before the order.
-      {5, {0, 1, 1, 3, 4}, {1, 1, 0, 1, 1}, 5},
+      {5, {0, 1, 1, 3, 4}, {1, 1, 0, 1, 1}, kSplineXNotIncreasing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "want " << c.want << " n " << c.n);
@@ -178,7 +178,7 @@ TEST(FindSmoothSpline, InputCodes) {
     std::vector<SplineNode> node(c.n, SplineNode{9, 9, 9, 9, 9, 9});
     double df = -7;
     int monotone = -7;
-    for (int mode : {1, 3})
+    for (SplineMode mode : {SplineMode::interpolating, SplineMode::smoothing})
       EXPECT_EQ(find_smooth_spline(c.n, c.x.data(), c.w.data(), y.data(), node.data(), &df,
                                    &monotone, mode),
                 c.want);
@@ -193,8 +193,9 @@ TEST(FindSmoothSpline, InterpolatingModeReproducesTheData) {
   std::vector<SplineNode> node(9);
   double df;
   int monotone;
-  ASSERT_EQ(
-      find_smooth_spline(9, d.x.data(), d.w.data(), d.y.data(), node.data(), &df, &monotone, 1), 0);
+  ASSERT_EQ(find_smooth_spline(9, d.x.data(), d.w.data(), d.y.data(), node.data(), &df, &monotone,
+                               SplineMode::interpolating),
+            0);
   EXPECT_DOUBLE_EQ(df, 9);
   for (int i = 0; i < 9; i++) {
     EXPECT_EQ(node[i].x, d.x[i]);
@@ -208,14 +209,14 @@ TEST(FindSmoothSpline, StraightLineStaysStraight) {
   const std::vector<double> x = {0.1, 0.25, 0.3, 0.6, 0.95}, w(5, 2.0);
   std::vector<double> y;
   for (double v : x) y.push_back(3 - 40 * v);
-  for (int mode : {1, 3}) {
-    SCOPED_TRACE(mode);
+  for (SplineMode mode : {SplineMode::interpolating, SplineMode::smoothing}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     std::vector<SplineNode> node(5);
     double df;
     int monotone;
     ASSERT_EQ(
         find_smooth_spline(5, x.data(), w.data(), y.data(), node.data(), &df, &monotone, mode), 0);
-    if (mode == 1) {
+    if (mode == SplineMode::interpolating) {
       EXPECT_DOUBLE_EQ(df, 5);
     }
     EXPECT_EQ(monotone, 1);
@@ -267,13 +268,13 @@ TEST(Fmm, FindsTheScoreMinimumAndATargetDf) {
   }
   double crit, df, lambda = 0;
   int monotone;
-  ASSERT_EQ(fmm(&s, &crit, &df, &lambda, 3, &monotone), 0);
+  ASSERT_EQ(fmm(&s, &crit, &df, &lambda, LambdaCriterion::cross_validation, &monotone), 0);
   ASSERT_EQ(monotone, 1);  // no monotone-fit substitution in this data
   EXPECT_LE(crit, grid_best * (1 + 1e-4));
   EXPECT_NEAR(log10(lambda), log10(grid_lambda), 0.02);
 
   double target_df = 6.5, found = lambda;
-  ASSERT_EQ(fmm(&s, &crit, &target_df, &found, 2, &monotone), 0);
+  ASSERT_EQ(fmm(&s, &crit, &target_df, &found, LambdaCriterion::target_df, &monotone), 0);
   EXPECT_NEAR(target_df, 6.5, 1e-2);
   EXPECT_NEAR(crit, (6.5 - target_df) * (6.5 - target_df), 1e-15);
   spline_system_free(&s);
@@ -289,7 +290,7 @@ TEST(FindSmoothSpline, PrefersTheBestMonotoneFit) {
   spline_system_setup(&s, 10, x.data(), w.data(), y.data());
   double crit, df, lambda = 0;
   int monotone;
-  ASSERT_EQ(fmm(&s, &crit, &df, &lambda, 3, &monotone), 0);
+  ASSERT_EQ(fmm(&s, &crit, &df, &lambda, LambdaCriterion::cross_validation, &monotone), 0);
   double score, dfl;
   int free_monotone = 1;
   double best = HUGE_VAL;
@@ -305,7 +306,8 @@ TEST(FindSmoothSpline, PrefersTheBestMonotoneFit) {
   EXPECT_GT(crit, best);
 
   std::vector<SplineNode> node(10);
-  ASSERT_EQ(find_smooth_spline(10, x.data(), w.data(), y.data(), node.data(), &df, &monotone, 3),
+  ASSERT_EQ(find_smooth_spline(10, x.data(), w.data(), y.data(), node.data(), &df, &monotone,
+                               SplineMode::smoothing),
             0);
   EXPECT_EQ(monotone, 1);
   for (int i = 0; i < 9; i++) EXPECT_GT(node[i + 1].a, node[i].a) << i;
@@ -320,8 +322,9 @@ TEST(FindSmoothSpline, LargeTableIsSmoothedContinuously) {
   std::vector<SplineNode> node(n);
   double df;
   int monotone;
-  ASSERT_EQ(
-      find_smooth_spline(n, d.x.data(), d.w.data(), d.y.data(), node.data(), &df, &monotone, 3), 0);
+  ASSERT_EQ(find_smooth_spline(n, d.x.data(), d.w.data(), d.y.data(), node.data(), &df, &monotone,
+                               SplineMode::smoothing),
+            0);
   EXPECT_GT(df, 2);
   EXPECT_LT(df, n);
   expect_continuous(node, 1e-7);

@@ -307,7 +307,8 @@ TEST_F(SplineFitTest, InverseSegmentsThatTurnBackBecomeChords) {
   std::vector<SplineNode> raw(7);
   double df;
   int monotone;
-  ASSERT_EQ(find_smooth_spline(7, g, w, r, raw.data(), &df, &monotone, 1), 0);
+  ASSERT_EQ(find_smooth_spline(7, g, w, r, raw.data(), &df, &monotone, SplineMode::interpolating),
+            0);
   rs.g_followcurve = 7;
   invert_spline();
   ASSERT_EQ(rs.g_followcurve, 7);
