@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "report/report_parser.h"
 
 namespace {
@@ -104,7 +105,7 @@ bool print_device_columns(const Truth& truth, const std::vector<DeviceEstimate>&
     printf(" - 0 0 - -");
     return true;
   }
-  const double limit = 0.9 * truth.ppi / 25.4 / 2;  // cycles/mm
+  const double limit = 0.9 * truth.ppi / kMmPerInch / 2;  // cycles/mm
   double worst = 0, squares = 0;
   int compared = 0, covered = 0;
   std::vector<double> ratios;
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
             parsed.reports.size());
     return 2;
   }
-  const double limit = 0.8 * truth.ppi / 25.4 / 2;  // cycles/mm
+  const double limit = 0.8 * truth.ppi / kMmPerInch / 2;  // cycles/mm
   double peak_grid = 0, peak_device = 0, average = 0;
   int compared = 0, missing = 0;
   for (const Truth::Patch& t : truth.patches) {

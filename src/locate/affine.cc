@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/units.h"
+
 static double det3(const double m[3][3]) {
   return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
          m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
@@ -53,9 +55,9 @@ bool invert(const Affine& T, Affine* inverse) {
 }
 
 bool plausible_resolution(const Affine& T) {
-  const double mm_per_inch = 25.4, slack = 1.15;
-  const double ph = std::hypot(T.a[1], T.a[4]) * mm_per_inch,
-               pv = std::hypot(T.a[2], T.a[5]) * mm_per_inch;
+  const double slack = 1.15;
+  const double ph = std::hypot(T.a[1], T.a[4]) * kMmPerInch,
+               pv = std::hypot(T.a[2], T.a[5]) * kMmPerInch;
   return ph >= 100 && pv >= 100 && ph <= 10000 && pv <= 10000 && ph <= 2 * slack * pv &&
          pv <= 2 * slack * ph;
 }

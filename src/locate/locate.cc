@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/units.h"
 #include "locate/affine.h"
 #include "locate/agreement.h"
 #include "locate/bar_search.h"
@@ -19,9 +20,6 @@
 #include "locate/target_model.h"
 
 namespace {
-
-const double kPi = 3.14159265358979323846;
-const double kMmPerInch = 25.4;
 
 // Below this scaled gray a block counts as dark: well under the sine
 // patches' mean, well over the corner patches.

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/units.h"
+
 std::string scale_misfit(const Affine& T, const StoredImage& img) {
-  const double mm_per_inch = 25.4;
   const double found =
-      std::sqrt(std::hypot(T.a[1], T.a[4]) * std::hypot(T.a[2], T.a[5])) * mm_per_inch;
+      std::sqrt(std::hypot(T.a[1], T.a[4]) * std::hypot(T.a[2], T.a[5])) * kMmPerInch;
   const double stated = std::sqrt(img.ppi_x * img.ppi_y);
   const bool told = stated >= 150;
   const double lo = told ? stated / 2 : 150, hi = told ? stated * 2 : 3000;

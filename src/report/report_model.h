@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "target/limit_curve.h"
 
 struct PatchResult {
@@ -81,6 +82,6 @@ struct Report {
   // resolution is unknown: half a cycle per pixel, scaled like the image
   // frequencies of a camera run.
   double nyquist_frequency() const {
-    return measuring_ppi() / (2 * 25.4) * (camera_scale > 0 ? camera_scale : 1.0);
+    return measuring_ppi() / (2 * kMmPerInch) * (camera_scale > 0 ? camera_scale : 1.0);
   }
 };

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "base/units.h"
 #include "sine/sine_report.h"
 
-static const double kPi = 3.14159265358979323846;
 
 static bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, strlen(prefix), prefix) == 0;

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-namespace {
+#include "base/units.h"
 
-const double kPi = 3.14159265358979323846;
+namespace {
 
 // A turned, scaled map: 20 pixels per mm, turned by `deg` clockwise.
 Affine turned_map(double deg) {

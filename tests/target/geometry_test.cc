@@ -11,12 +11,11 @@
 #include <cstring>
 
 #include "base/run_state.h"
+#include "base/units.h"
 #include "support/child_run.h"
 #include "target/synthetic_target.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 class Geometry : public ::testing::Test {
  protected:

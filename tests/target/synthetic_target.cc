@@ -5,11 +5,9 @@
 #include <cstring>
 
 #include "base/run_state.h"
+#include "base/units.h"
 
 namespace {
-
-constexpr double kMmPerInch = 25.4;
-constexpr double kPi = 3.14159265358979323846;
 
 struct Spec {
   const char* name;

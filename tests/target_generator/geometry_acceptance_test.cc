@@ -9,12 +9,11 @@
 #include <cstring>
 
 #include "base/run_state.h"
+#include "base/units.h"
 #include "target/geometry.h"
 #include "support/generated_run.h"
 
 namespace {
-
-const double kPi = 3.14159265358979323846;
 
 struct Outcome {
   short code;

@@ -6,11 +6,10 @@
 #include <cmath>
 #include <functional>
 
+#include "base/units.h"
 #include "support/generated_target.h"
 
 namespace {
-
-const double kPi = 3.14159265358979323846;
 
 // Target mm of scan pixel (c, r) for an upright scan: the target's
 // upper-left outer corner at `outer_ul`, turned by the skew, sampled at the

@@ -8,11 +8,10 @@
 #include <set>
 #include <sstream>
 
+#include "base/units.h"
 #include "support/generated_target.h"
 
 namespace {
-
-const double kPi = 3.14159265358979323846;
 
 // Size check of the reader: extents in single precision may exceed the
 // stated size by at most 0.001 mm.

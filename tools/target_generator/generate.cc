@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/units.h"
 #include "target_generator/data_file.h"
 #include "target_generator/layout.h"
 #include "target_generator/render.h"
@@ -17,8 +18,6 @@
 #include "target_generator/truth.h"
 
 namespace {
-
-const double kPi = 3.14159265358979323846;
 
 struct Point {
   double col, row;
@@ -63,7 +62,7 @@ Scene make_scene(const GeneratorOptions& o) {
       rmin = std::min(rmin, r);
       rmax = std::max(rmax, r);
     }
-  const double margin = o.paper_mm >= 0 ? o.paper_mm / 25.4
+  const double margin = o.paper_mm >= 0 ? o.paper_mm / kMmPerInch
                         : o.surround    ? kSurroundMarginInch
                                         : 0.2;
   const double mh = printer ? 0.0 : std::round(margin * p.ppi_h),
@@ -215,7 +214,7 @@ std::string write_truth(const GeneratorOptions& o, const Scene& s, const Generat
   const char* onames[4] = {"outer_ul", "outer_ur", "outer_lr", "outer_ll"};
   for (int i = 0; i < 4; ++i) fprintf(f, "%s %.4f %.4f\n", onames[i], outer[i].col, outer[i].row);
   fprintf(f, "target_mm %.4f %.4f\n", s.design.width, s.design.height);
-  fprintf(f, "blur_sigma_mm %.6f\npixel_pitch_mm %.6f\n", s.sigma, 25.4 / p.ppi_h);
+  fprintf(f, "blur_sigma_mm %.6f\npixel_pitch_mm %.6f\n", s.sigma, kMmPerInch / p.ppi_h);
   fprintf(f, "noise %.6f\nseed %llu\n", s.noise, static_cast<unsigned long long>(o.seed));
   for (const PatchTruth& t : truths)
     fprintf(f, "patch %s %.6g %.4f %.6f %.6f\n", t.name.c_str(), t.frequency, t.modulation,

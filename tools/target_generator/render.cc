@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/units.h"
+
 namespace {
 
-const double kPi = 3.14159265358979323846;
 const double kReach = 6.0;  // Gaussian reach in sigmas: 1 - Phi(6) < 1e-9
 
 // Normal distribution function, tabulated on [-8, 8] in steps of 1/512 and
@@ -148,7 +149,7 @@ struct Renderer {
 
   Renderer(const TargetDesign& design, const Placement& pl, double sigma_mm)
       : t(design), sigma(sigma_mm) {
-    const double ah = pl.ppi_h / 25.4, av = pl.ppi_v / 25.4;
+    const double ah = pl.ppi_h / kMmPerInch, av = pl.ppi_v / kMmPerInch;
     const double s = std::sin(pl.skew_rad), k = std::cos(pl.skew_rad);
     dxdc = k / ah;
     dxdr = s / av;
@@ -183,13 +184,13 @@ double gaussian_mtf(double sigma_mm, double f) {
 
 void target_to_scan(const Placement& p, double x, double y, double& col, double& row) {
   const double s = std::sin(p.skew_rad), k = std::cos(p.skew_rad);
-  col = p.ox + p.ppi_h / 25.4 * (k * x - s * y);
-  row = p.oy + p.ppi_v / 25.4 * (s * x + k * y);
+  col = p.ox + p.ppi_h / kMmPerInch * (k * x - s * y);
+  row = p.oy + p.ppi_v / kMmPerInch * (s * x + k * y);
 }
 
 void scan_to_target(const Placement& p, double col, double row, double& x, double& y) {
   const double s = std::sin(p.skew_rad), k = std::cos(p.skew_rad);
-  double du = (col - p.ox) / (p.ppi_h / 25.4), dv = (row - p.oy) / (p.ppi_v / 25.4);
+  double du = (col - p.ox) / (p.ppi_h / kMmPerInch), dv = (row - p.oy) / (p.ppi_v / kMmPerInch);
   x = k * du + s * dv;
   y = -s * du + k * dv;
 }

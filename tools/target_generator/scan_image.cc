@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-static const double kPi = 3.14159265358979323846;
+#include "base/units.h"
 
 double ToneCurve::gray_fraction(double r) const {
   r = std::min(1.0, std::max(0.0, r));

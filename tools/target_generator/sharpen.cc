@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-static const double kPi = 3.14159265358979323846;
+#include "base/units.h"
 
 void sharpen(ReflectanceImage& img, double k) {
   if (k <= 0 || img.width < 1 || img.height < 1) return;

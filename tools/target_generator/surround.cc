@@ -7,6 +7,8 @@
 #include <cmath>
 #include <random>
 
+#include "base/units.h"
+
 namespace {
 
 const float kLid = 0.02f;   // scanner lid: nearly black
@@ -23,7 +25,7 @@ const unsigned char kDigits[10][7] = {
 class Painter {
  public:
   Painter(ReflectanceImage& img, const TargetDesign& t, const Placement& p)
-      : img_(img), t_(t), p_(p), px_mm_(p.ppi_h / 25.4), py_mm_(p.ppi_v / 25.4) {}
+      : img_(img), t_(t), p_(p), px_mm_(p.ppi_h / kMmPerInch), py_mm_(p.ppi_v / kMmPerInch) {}
 
   // Fills the upright rectangle [x0, x1] x [y0, y1] (scan mm) with value v.
   void rect(double x0, double y0, double x1, double y1, float v) {
@@ -71,8 +73,10 @@ void draw_surround(ReflectanceImage& img, const TargetDesign& t, const Placement
     for (double y : {0.0, t.height}) {
       double c, r;
       target_to_scan(p, x, y, c, r);
-      bx0 = std::min(bx0, c / (p.ppi_h / 25.4)), bx1 = std::max(bx1, c / (p.ppi_h / 25.4));
-      by0 = std::min(by0, r / (p.ppi_v / 25.4)), by1 = std::max(by1, r / (p.ppi_v / 25.4));
+      bx0 = std::min(bx0, c / (p.ppi_h / kMmPerInch)),
+      bx1 = std::max(bx1, c / (p.ppi_h / kMmPerInch));
+      by0 = std::min(by0, r / (p.ppi_v / kMmPerInch)),
+      by1 = std::max(by1, r / (p.ppi_v / kMmPerInch));
     }
   // Lid along the right and bottom edges.
   paint.rect(W - 2.5, 0, W, H, kLid);

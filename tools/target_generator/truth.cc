@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-static const double kPi = 3.14159265358979323846;
+#include "base/units.h"
 
 static double signed_transfer(double sigma_mm, double pitch_mm, double f) {
   double t = kPi * f * pitch_mm;
@@ -31,8 +31,8 @@ double device_ctf(double sigma_mm, double pitch_mm, double f) {
 // but at least 3 pixels.
 static void measuring_area(const Patch& p, const Placement& pl, double& x0, double& x1, double& y0,
                            double& y1) {
-  double mx = std::max(0.1 * p.w, 3 * 25.4 / pl.ppi_h);
-  double my = std::max(0.1 * p.h, 3 * 25.4 / pl.ppi_v);
+  double mx = std::max(0.1 * p.w, 3 * kMmPerInch / pl.ppi_h);
+  double my = std::max(0.1 * p.h, 3 * kMmPerInch / pl.ppi_v);
   x0 = p.x + mx;
   x1 = p.x + p.w - mx;
   y0 = p.y + my;
@@ -53,7 +53,7 @@ double grid_limited_modulation(const ReflectanceImage& img, const Placement& pl,
       rmin = std::min(rmin, r);
       rmax = std::max(rmax, r);
     }
-  const double half = pl.ppi_h / 25.4 / (p.frequency * std::cos(pl.skew_rad)) / 2.0;
+  const double half = pl.ppi_h / kMmPerInch / (p.frequency * std::cos(pl.skew_rad)) / 2.0;
   const int dmin = std::max(1, static_cast<int>(std::floor(0.99 * half)));
   const int dmax = std::max(1, static_cast<int>(std::ceil(1.01 * half)));
   double best = 0;
@@ -83,7 +83,7 @@ double grid_limited_modulation(const ReflectanceImage& img, const Placement& pl,
 std::vector<PatchTruth> patch_truths(const TargetDesign& t, const Placement& pl,
                                      const ReflectanceImage& img, double sigma_mm) {
   std::vector<PatchTruth> out;
-  const double pitch = 25.4 / pl.ppi_h;
+  const double pitch = kMmPerInch / pl.ppi_h;
   for (const Patch& p : t.patches) {
     if (p.kind != PatchKind::sine && p.kind != PatchKind::bar) continue;
     PatchTruth pt;
