@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "input_clash.h"
+#include "input_listing.h"
 #include "report/report_names.h"
 #include "report/report_verdict.h"
 #include "scan_child.h"
@@ -31,14 +32,6 @@
 #include "work_folder.h"
 
 namespace {
-
-std::string without_extension(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
-    return path;
-  return path.substr(0, dot);
-}
 
 bool make_folders(const std::string& path) {
   for (size_t at = 1; at <= path.size(); at++) {
@@ -345,17 +338,43 @@ int batch_status(const std::vector<ScanOutcome>& scans, bool files_ok) {
   return status;
 }
 
+// One line for the files a batch passed over, so that a scan misnamed or
+// misplaced is seen.
+void report_skipped(const std::vector<std::string>& skipped) {
+  if (skipped.empty()) return;
+  std::string line = "mtf-measure: skipped " + std::to_string(skipped.size()) +
+                     (skipped.size() == 1 ? " file" : " files") +
+                     ", neither a TIFF, PGM, PNG or JPEG scan nor a data file:";
+  for (size_t i = 0; i < skipped.size(); i++) line += (i ? ", " : " ") + skipped[i];
+  fprintf(stderr, "%s\n", line.c_str());
+}
+
 }  // namespace
 
 int measure_batch(const MeasureOptions& o) {
   const Signals signals;
-  const std::vector<std::string> names = names_after_images(o.scans);
-  std::vector<ScanOutcome> outcomes(o.scans.size());
+  ListingRules rules;
+  rules.recursive = o.recursive;
+  rules.raw = o.raw;
+  rules.data_file = o.data_file;
+  struct stat out_folder;
+  if (stat(o.out_dir.c_str(), &out_folder) == 0)
+    rules.excluded.push_back(FileEntry(out_folder.st_dev, out_folder.st_ino));
+  const InputListing listing = list_inputs(o.scans, rules);
+  for (const std::string& error : listing.errors) fprintf(stderr, "mtf-measure: %s\n", error.c_str());
+  if (listing.scans.empty()) {
+    fprintf(stderr, "mtf-measure: no scan to measure (a folder's TIFF, PGM, PNG and JPEG files are)\n");
+    report_skipped(listing.skipped);
+    return 2;
+  }
+  const std::vector<std::string>& scans = listing.scans;
+  const std::vector<std::string> names = names_after_images(scans);
+  std::vector<ScanOutcome> outcomes(scans.size());
   std::vector<std::string> inputs;
-  for (size_t i = 0; i < o.scans.size(); i++) {
+  for (size_t i = 0; i < scans.size(); i++) {
     ScanJob& job = outcomes[i].job;
-    job.image = o.scans[i];
-    job.data_file = o.data_file.empty() ? without_extension(job.image) + ".txt" : o.data_file;
+    job.image = scans[i];
+    job.data_file = data_file_of(job.image, o.data_file);
     job.name = names[i];
     inputs.push_back(job.image);
     inputs.push_back(job.data_file);
@@ -376,7 +395,7 @@ int measure_batch(const MeasureOptions& o) {
   if (scratch.empty()) return 2;
 
   std::vector<size_t> queue;
-  for (size_t i = 0; i < o.scans.size(); i++) {
+  for (size_t i = 0; i < scans.size(); i++) {
     ScanJob& job = outcomes[i].job;
     job.scratch = scratch + "/" + std::to_string(i + 1);
     outcomes[i].error = unstartable(job, !o.data_file.empty());
@@ -394,6 +413,6 @@ int measure_batch(const MeasureOptions& o) {
   batch.done();
   const bool files_ok = write_batch_files(outcomes, o, batch.files_ok());
   remove_tree(scratch);
-
-  return batch_status(outcomes, files_ok);
+  report_skipped(listing.skipped);
+  return std::max(batch_status(outcomes, files_ok), listing.errors.empty() ? 0 : 2);
 }

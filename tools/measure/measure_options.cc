@@ -17,13 +17,15 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: mtf-measure [OPTIONS] SCAN...\n"
-    "Measures every SCAN (TIFF, PGM, raw, PNG or JPEG) as mtf does, each in its own\n"
+    "Usage: mtf-measure [OPTIONS] SCAN|FOLDER...\n"
+    "Measures every SCAN (TIFF, PGM, raw, PNG or JPEG), and every TIFF, PGM, PNG and\n"
+    "JPEG file in each FOLDER (told by content), as mtf does, each in its own\n"
     "process (a colour pixel counts as the Rec. 709 luminance of its stored values), and\n"
     "writes per scan NAME.report.txt, NAME.json, NAME.csv, NAME.svg and the report page\n"
     "NAME.html, and for the batch summary.csv, summary.json and index.html, into the\n"
     "output folder.\n"
     "Inputs:\n"
+    "  -r, --recursive         the sub-folders of each FOLDER too\n"
     "  --data FILE             target data file of every scan (default: NAME.txt\n"
     "                          beside NAME.tif, NAME.pgm, NAME.png or NAME.jpg)\n"
     "  --corners XUL,YUL,XUR,YUR,XLL,YLL\n"
@@ -53,7 +55,10 @@ const char kUsage[] =
     "  --memory-limit SIZE     address space one scan's process may add, in MiB\n"
     "                          (512M) or GiB (16G); past it the scan is an error\n"
     "                          (default 16G, 0: no limit)\n"
-    "  --out DIR               output folder (default ./mtf-results)\n"
+    "  --out DIR               output folder (default ./mtf-results); a batch into it\n"
+    "                          removes the files the earlier batches wrote there\n"
+    "  --keep                  keep the earlier batches' scans instead, and list them\n"
+    "                          with this batch's in the summary and index\n"
     "  --html, --no-html       write the report pages NAME.html (with the picture of\n"
     "                          where it measured) and index.html, or not (default:\n"
     "                          write them)\n"
@@ -258,6 +263,9 @@ MeasureOptions parse_measure_options(int argc, char** argv) {
     } else if (a == "--out") {
       o.out_dir = take_value();
       if (o.out_dir.empty()) usage_error("--out needs a folder");
+    } else if (a == "-r" || a == "--recursive" || a == "--keep") {
+      no_value();
+      (a == "--keep" ? o.keep : o.recursive) = true;
     } else if (a == "--" && !has_value) {
       options_ended = true;
     } else if (a.size() > 1 && a[0] == '-') {

@@ -9,7 +9,8 @@
 #include "image/image_budget.h"
 
 struct MeasureOptions {
-  std::vector<std::string> scans;  // image files, in command-line order
+  std::vector<std::string> scans;  // scans and folders of scans, in command-line order
+  bool recursive = false;          // -r: the sub-folders of a folder given too
   std::string data_file;           // --data: one data file for every scan; "" beside each scan
   bool corners_given = false;      // --corners given; else every scan's target is located
   double corners[6] = {};          // XUL, YUL, XUR, YUR, XLL, YLL in mtf's convention
@@ -29,6 +30,7 @@ struct MeasureOptions {
   // scan mtf takes, 32767 pixels a side at 16 bits (bench/memory_limit).
   unsigned long long memory_limit = 16ULL << 30;
   std::string out_dir = "mtf-results";
+  bool keep = false;               // --keep: the earlier batches' scans stay in the output folder
   bool html = true;                // --html (default), --no-html: the report pages
 };
 
