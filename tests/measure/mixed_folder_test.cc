@@ -1,6 +1,8 @@
 // mtf-measure on a folder of mixed generated scans, every target located:
-// each good scan measures as mtf does at the generator's true corners, and
-// the bad ones are named with their reasons without stopping the others.
+// each good scan measures as mtf does at the generator's true corners, the
+// camera files (PNG, JPEG) measure, and the bad ones are named with their
+// reasons without stopping the others. The folder is given as it is, with
+// the data files and a system's stray files in it: none becomes a row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,6 +112,21 @@ TEST(MeasureFolder, LocatedScansMeasureAsMtfAtTheTrueCornersAndBadOnesAreNamed) 
   for (std::thread& t : workers) t.join();
   for (const FolderScan& s : scans) ASSERT_EQ(s.failure, "") << s.name;
 
+  // Camera files, which mtf does not read: measured, with no reference.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> camera = {
+      {"camera-png", {"--format", "png", "--ppi", "700", "--skew", "1.2"}},
+      {"camera-jpeg", {"--format", "jpeg", "--rotate", "90", "--skew", "-0.8"}}};
+  for (const auto& c : camera) {
+    ScratchDir gen;
+    const Generated g = generate(gen, c.second);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    const std::string suffix = g.image_path.substr(g.image_path.rfind('.'));
+    folder.write(c.first + suffix, gen.read(g.image_path.substr(g.image_path.rfind('/') + 1)));
+    folder.write(c.first + ".txt", gen.read("t.txt"));
+  }
+  folder.write("README.txt", "Scans of 4 January\n");
+  folder.write(".DS_Store", std::string("\0\0\0\1Bud1\0", 9));
+
   blank.image = blank.name + ".tif";
   // Diagonal stripes, nothing like a target.
   ASSERT_TRUE(write_tiff(folder.file(blank.image), ramp_scan(1700, 1200)));
@@ -117,20 +134,29 @@ TEST(MeasureFolder, LocatedScansMeasureAsMtfAtTheTrueCornersAndBadOnesAreNamed) 
   const std::string data = folder.read(damaged.name + ".txt");
   folder.write(damaged.name + ".txt", data.substr(0, data.size() / 3) + "\nnot a patch line\n");
 
-  std::vector<std::string> args = {"-j", "4"};
-  for (const FolderScan& s : scans) args.push_back(s.image);
-  const RunResult run = run_program_in(folder.path(), MTF_MEASURE_BINARY, args, "", 600);
+  ScratchDir work;  // where it runs, apart from the folder
+  const RunResult run = run_program_in(work.path(), MTF_MEASURE_BINARY, {"-j", "4", folder.path()}, "", 600);
   EXPECT_EQ(run.status, 2) << run.err;
+  for (const auto& c : camera) {
+    const std::string json = work.read("mtf-results/" + c.first + ".json");
+    EXPECT_EQ(json_value(json, "status"), "\"measured\"") << c.first << ": " << json;
+    EXPECT_NE(json.find("\"located\": true"), std::string::npos) << c.first;
+  }
+  // A row per scan, named as the scan is: no data file, no stray file.
+  const std::string summary = work.read("mtf-results/summary.csv");
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), (long)(scans.size() + camera.size() + 1))
+      << summary;
+  EXPECT_EQ(summary.find("-2,"), std::string::npos) << summary;
 
   for (size_t i = 0; i < good; i++) {
     const FolderScan& s = scans[i];
     SCOPED_TRACE(s.name);
     ASSERT_EQ(s.reference.status, 1) << s.reference.err;
-    const std::string json = folder.read("mtf-results/" + s.name + ".json");
+    const std::string json = work.read("mtf-results/" + s.name + ".json");
     EXPECT_EQ(json_value(json, "status"), "\"measured\"") << json;
     EXPECT_NE(json.find("\"located\": true"), std::string::npos);
     const std::vector<double> want = peaks(s.reference.report);
-    const std::vector<double> got = peaks(folder.read("mtf-results/" + s.name + ".report.txt"));
+    const std::vector<double> got = peaks(work.read("mtf-results/" + s.name + ".report.txt"));
     ASSERT_FALSE(want.empty());
     ASSERT_EQ(got.size(), want.size());
     for (size_t k = 0; k < want.size(); k++)
@@ -143,21 +169,26 @@ TEST(MeasureFolder, LocatedScansMeasureAsMtfAtTheTrueCornersAndBadOnesAreNamed) 
     const FolderScan& scan;
     std::string reason, line;
   };
-  const std::string no_target = "no sine target of " + blank.name + ".txt found";
-  const std::string refused = damaged.name + ".txt: not a target data file the measurement accepts";
+  const std::string no_target = "no sine target of " + folder.file(blank.name) + ".txt found";
+  const std::string refused =
+      folder.file(damaged.name) + ".txt: not a target data file the measurement accepts";
   for (const Bad& b :
-       {Bad{blank, no_target, "mtf-measure: " + blank.image + ": " + no_target},
-        Bad{damaged, refused, "mtf-measure: " + damaged.image + ": " + refused + "\n"}}) {
+       {Bad{blank, no_target, "mtf-measure: " + folder.file(blank.image) + ": " + no_target},
+        Bad{damaged, refused, "mtf-measure: " + folder.file(damaged.image) + ": " + refused + "\n"}}) {
     SCOPED_TRACE(b.scan.name);
-    const std::string json = folder.read("mtf-results/" + b.scan.name + ".json");
+    const std::string json = work.read("mtf-results/" + b.scan.name + ".json");
     EXPECT_EQ(json_value(json, "status"), "\"error\"") << json;
     const std::string error = json_value(json, "error");
     EXPECT_NE(error.find(b.reason), std::string::npos) << json;
     EXPECT_EQ(error.find("mtf-measure"), std::string::npos) << json;
-    EXPECT_EQ(folder.read("mtf-results/" + b.scan.name + ".report.txt"), "");
+    EXPECT_EQ(work.read("mtf-results/" + b.scan.name + ".report.txt"), "");
     EXPECT_NE(run.err.find(b.line), std::string::npos) << run.err;
   }
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+  EXPECT_NE(run.err.find(", neither a TIFF, PGM, PNG or JPEG scan nor a data file: " +
+                         folder.file(".DS_Store") + ", " + folder.file("README.txt") + "\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
 }
 
 }  // namespace
