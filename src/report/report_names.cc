@@ -13,8 +13,10 @@ static std::string stem(const std::string& path) {
   return s.empty() ? "report" : s;
 }
 
-std::vector<std::string> names_after_images(const std::vector<std::string>& image_files) {
-  std::set<std::string> taken = {"index", "summary"};
+std::vector<std::string> names_after_images(const std::vector<std::string>& image_files,
+                                            const std::vector<std::string>& kept) {
+  std::set<std::string> taken(kept.begin(), kept.end());
+  taken.insert({"index", "summary"});
   std::vector<std::string> names;
   for (const std::string& image : image_files) {
     const std::string base = stem(image);

@@ -32,7 +32,8 @@ std::vector<std::string> leftovers(const std::string& folder) {
   if (DIR* d = opendir(folder.c_str())) {
     while (const dirent* e = readdir(d)) {
       const std::string n = e->d_name;
-      if (n != "." && n != ".." && n[0] == '.') names.push_back(n);
+      // The batch's record of the folder stays, by design.
+      if (n != "." && n != ".." && n != ".mtf-batch" && n[0] == '.') names.push_back(n);
     }
     closedir(d);
   }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_folder.h"
 #include "input_clash.h"
 #include "input_listing.h"
 #include "report/report_names.h"
@@ -146,9 +147,10 @@ struct Running {
 class Batch {
  public:
   Batch(const MeasureOptions& o, const Signals& signals, std::vector<ScanOutcome>* outcomes,
-        const std::string& scratch)
+        const std::string& scratch, BatchFolder* folder)
       : o_(o),
         signals_(signals),
+        folder_(*folder),
         outcomes_(*outcomes),
         scratch_(scratch),
         progress_(outcomes->size()) {}
@@ -169,6 +171,7 @@ class Batch {
 
   const MeasureOptions& o_;
   const Signals& signals_;
+  BatchFolder& folder_;
   std::vector<ScanOutcome>& outcomes_;
   const std::string scratch_;
   Progress progress_;
@@ -181,6 +184,7 @@ class Batch {
 
 void Batch::finish(ScanOutcome& s) {
   files_ok_ &= write_scan_files(s, o_.out_dir, o_.html);
+  files_ok_ &= folder_.add_scan(s);
   progress_.done(s);
   remove_tree(s.job.scratch);
 }
@@ -312,10 +316,11 @@ void Batch::run(const std::vector<size_t>& queue) {
 // the previous batch's are removed too, so that none lists scans this batch
 // did not write.
 bool write_batch_files(const std::vector<ScanOutcome>& outcomes, const MeasureOptions& o,
-                       bool scan_files_whole) {
+                       bool scan_files_whole, const std::vector<std::string>& inputs,
+                       BatchFolder* folder) {
   if (scan_files_whole && write_summary(outcomes, o.out_dir) &&
       (!o.html || write_batch_index(outcomes, o.out_dir)))
-    return true;
+    return folder->add_batch_files(inputs);
   remove_batch_files(o.out_dir);
   fprintf(stderr,
           "mtf-measure: no summary or index written, since some files of the batch could not be; "
@@ -357,6 +362,9 @@ int measure_batch(const MeasureOptions& o) {
   rules.recursive = o.recursive;
   rules.raw = o.raw;
   rules.data_file = o.data_file;
+  // What the folder holds now; read again under its lock.
+  const Manifest earlier = read_manifest(o.out_dir);
+  rules.excluded = manifest_entries(o.out_dir, earlier);
   struct stat out_folder;
   if (stat(o.out_dir.c_str(), &out_folder) == 0)
     rules.excluded.push_back(FileEntry(out_folder.st_dev, out_folder.st_ino));
@@ -368,7 +376,9 @@ int measure_batch(const MeasureOptions& o) {
     return 2;
   }
   const std::vector<std::string>& scans = listing.scans;
-  const std::vector<std::string> names = names_after_images(scans);
+  std::vector<std::string> kept_names;
+  for (const ManifestScan& kept : scans_kept(earlier, scans, o.keep)) kept_names.push_back(kept.name);
+  const std::vector<std::string> names = names_after_images(scans, kept_names);
   std::vector<ScanOutcome> outcomes(scans.size());
   std::vector<std::string> inputs;
   for (size_t i = 0; i < scans.size(); i++) {
@@ -390,6 +400,8 @@ int measure_batch(const MeasureOptions& o) {
             strerror(errno));
     return 2;
   }
+  BatchFolder folder(o);
+  if (!folder.take(scans)) return 2;
   remove_stale_work_folders(o.out_dir);
   const std::string scratch = make_work_folder(o.out_dir);
   if (scratch.empty()) return 2;
@@ -406,12 +418,14 @@ int measure_batch(const MeasureOptions& o) {
     return file_size(outcomes[a].job.image) > file_size(outcomes[b].job.image);
   });
 
-  Batch batch(o, signals, &outcomes, scratch);
+  Batch batch(o, signals, &outcomes, scratch, &folder);
   for (ScanOutcome& s : outcomes)
     if (!s.error.empty()) batch.finish(s);
   batch.run(queue);
   batch.done();
-  const bool files_ok = write_batch_files(outcomes, o, batch.files_ok());
+  std::vector<ScanOutcome> listed = folder.kept();
+  listed.insert(listed.end(), outcomes.begin(), outcomes.end());
+  const bool files_ok = write_batch_files(listed, o, batch.files_ok(), inputs, &folder);
   remove_tree(scratch);
   report_skipped(listing.skipped);
   return std::max(batch_status(outcomes, files_ok), listing.errors.empty() ? 0 : 2);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -250,15 +251,24 @@ bool write_scan_files(const ScanOutcome& s, const std::string& dir, bool html) {
   return ok;
 }
 
+std::vector<std::string> scan_file_names(const std::string& name, bool html, bool box) {
+  std::vector<std::string> names;
+  for (const char* suffix : {kJson, kReportText, kCsv, kSvg}) names.push_back(name + suffix);
+  if (html) names.push_back(name + kPage);
+  if (box) names.push_back(name + kBox);
+  return names;
+}
+
+std::vector<std::string> batch_file_names(bool html) {
+  return std::vector<std::string>(std::begin(kBatchFiles), std::end(kBatchFiles) - (html ? 0 : 1));
+}
+
 std::vector<std::string> output_paths(const std::string& dir, const std::vector<std::string>& names,
                                       bool html, bool box) {
   std::vector<std::string> paths;
-  for (const char* name : kBatchFiles) paths.push_back(dir + "/" + name);
-  for (const std::string& name : names) {
-    for (const char* suffix : {kJson, kReportText, kCsv, kSvg}) paths.push_back(dir + "/" + name + suffix);
-    if (html) paths.push_back(dir + "/" + name + kPage);
-    if (box) paths.push_back(dir + "/" + name + kBox);
-  }
+  for (const std::string& file : batch_file_names(true)) paths.push_back(dir + "/" + file);
+  for (const std::string& name : names)
+    for (const std::string& file : scan_file_names(name, html, box)) paths.push_back(dir + "/" + file);
   return paths;
 }
 

@@ -17,6 +17,11 @@ bool write_scan_files(const ScanOutcome& scan, const std::string& dir, bool html
 // command-line order.
 bool write_summary(const std::vector<ScanOutcome>& scans, const std::string& dir);
 
+// The files of the scan named `name`, with the page (`html`) and the
+// diagnostic image (`box`); the batch's own files, the index with `html`.
+std::vector<std::string> scan_file_names(const std::string& name, bool html, bool box);
+std::vector<std::string> batch_file_names(bool html);
+
 // Every path the files of a batch may take in `dir`: the batch's own and
 // those of the scans named `names`, with the pages (`html`) and the
 // diagnostic images (`box`).

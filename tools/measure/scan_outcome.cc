@@ -86,7 +86,15 @@ ScanOutcome collect_scan(const ScanJob& job, int wait_status) {
     if (out.error.empty()) out.error = "mtf ended with status " + std::to_string(status) + " and no message";
     return out;
   }
-  out.report_text = read_file(job.scratch + "/" + kChildReport);
+  return outcome_of_run(job, read_file(job.scratch + "/" + kChildReport), out.record);
+}
+
+ScanOutcome outcome_of_run(const ScanJob& job, const std::string& report_text,
+                           const ScanRecord& record) {
+  ScanOutcome out;
+  out.job = job;
+  out.record = record;
+  out.report_text = report_text;
   const ParsedReports parsed = parse_reports(out.report_text);
   if (parsed.reports.size() != 1 || !parsed.errors.empty()) {
     out.error = "the report could not be read back" +

@@ -29,6 +29,11 @@ ScanVerdict scan_verdict(const ScanOutcome& scan);
 // `wait_status` is the child's status as waitpid gives it.
 ScanOutcome collect_scan(const ScanJob& job, int wait_status);
 
+// The outcome of a run that ended with its report: the report parsed, with
+// what the record adds to it; not measured when the report cannot be read.
+ScanOutcome outcome_of_run(const ScanJob& job, const std::string& report_text,
+                           const ScanRecord& record);
+
 // The message that ended a run, from everything the run showed: its last
 // paragraph, after the end-of-report frame and the prompts around it, on
 // one line.
