@@ -1,11 +1,29 @@
 #include "report/html_index.h"
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 
 #include "report/html_page.h"
 #include "report/report_verdict.h"
 #include "report/svg_chart.h"
+
+// A file name as a link's path: every byte but the unreserved ones
+// percent-encoded, so that a '#', '?', '%' or space in a scan's name still
+// leads to its page.
+static std::string link_path(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    if (isalnum((unsigned char)c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      char buf[4];
+      snprintf(buf, sizeof buf, "%%%02X", (unsigned char)c);
+      out += buf;
+    }
+  }
+  return out;
+}
 
 static std::string figure(const Crossing& c) {
   char buf[48];
@@ -35,7 +53,7 @@ void write_html_index(const std::string& title, const std::vector<IndexEntry>& e
   for (const IndexEntry& e : entries) {
     const std::string name = e.page.empty()
                                  ? xml_escape(e.image)
-                                 : "<a href=\"" + xml_escape(e.page) + "\">" + xml_escape(e.image) + "</a>";
+                                 : "<a href=\"" + link_path(e.page) + "\">" + xml_escape(e.image) + "</a>";
     if (!e.report) {
       out << "<tr><td class=\"text\">" << name << "</td><td class=\"text error\" colspan=\"5\"><b>"
           << kErrorVerdict << "</b>: not measured: " << xml_escape(e.failure) << "</td></tr>\n";

@@ -14,6 +14,12 @@ std::string csv_field(const std::string& s);
 // and a Latin-1 name even reads right.
 std::string json_string(const std::string& s);
 
+// A name as a file name can hold it and a terminal shows it: every
+// character of well-formed UTF-8 kept, a control character or '/' made '_',
+// and a byte that is not part of well-formed UTF-8 written \u00XX as
+// json_string writes it.
+std::string file_name_text(const std::string& s);
+
 // A number with six significant digits: enough to round-trip the three
 // decimals of the report's values.
 std::string number_text(double v);

@@ -1,15 +1,15 @@
 #include "report/report_names.h"
 
-#include <cctype>
 #include <set>
+
+#include "report/report_format.h"
 
 static std::string stem(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   std::string s = slash == std::string::npos ? path : path.substr(slash + 1);
   const size_t dot = s.find_last_of('.');
   if (dot != std::string::npos && dot > 0) s.erase(dot);
-  for (char& c : s)
-    if (!isalnum((unsigned char)c) && c != '.' && c != '-' && c != '_') c = '_';
+  s = file_name_text(s);
   return s.empty() ? "report" : s;
 }
 

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-// One name per image, in order: the image's file name without folder and
-// extension, every character other than a letter, digit, '.', '-' or '_'
-// replaced by '_' ("report" when nothing is left). A name already given, or
+// One name per image, in order: the image's file name without folder (after
+// the last '/' or '\') and extension, as file_name_text keeps it: every
+// character but the controls, and a byte outside UTF-8 as \u00XX ("report"
+// when nothing is left). A name already given, or
 // one a batch keeps for itself ("index" the page, "summary" the tables),
 // gets "-2", "-3" ... appended; so does one of `taken` (the names of the
 // scans kept from an earlier batch).

@@ -1,6 +1,7 @@
 // Every JSON document the companions write parses as JSON (and so as UTF-8)
 // whatever the scan is called: a name in Latin-1, with quotes, backslashes
 // or control characters spoils neither its own file nor the batch summary.
+// The output files keep the scan's name as far as a file name can.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -51,13 +52,57 @@ TEST(JsonOutputs, ParseForHostileScanNames) {
 
   // The report names the scan as it was given.
   const RunResult report = run_program_in(dir.path(), MTF_REPORT_BINARY,
-                                          {"--json", "--out", "r", "o/nonutf__.report.txt"}, "");
+                                          {"--json", "--out", "r", "o/nonutf\\u00ff\\u00fe.report.txt"}, "");
   EXPECT_EQ(report.status, 0) << report.err;
 
   const RunResult parsed = parse_json_files(dir, {"o", "l", "r"});
   EXPECT_EQ(parsed.status, 0) << parsed.err;
   EXPECT_EQ(parsed.out, std::to_string(scans.size() + 3) + "\n") << "one per scan, the summary, one each";
   EXPECT_NE(dir.read("o/summary.json").find("\"nonutf\\u00ff\\u00fe.tif\""), std::string::npos);
+}
+
+// The names a lab's scans have: another script, spaces, a Latin-1 byte, and
+// two scans of one name; each keeps its name, and its row of the index
+// leads to its page.
+TEST(OutputNames, KeepTheScansNames) {
+  ScratchDir dir;
+  ASSERT_EQ(generate(dir, {}).run.status, 0);
+  ASSERT_EQ(mkdir(dir.file("other").c_str(), 0777), 0);
+  struct Case {
+    std::string scan, name;
+  };
+  const std::vector<Case> cases = {{"ünïcødé_扫描.tif", "ünïcødé_扫描"},
+                                   {"scan 01 Müller.tif", "scan 01 Müller"},
+                                   {"other/scan 01 Müller.tif", "scan 01 Müller-2"},
+                                   {"M\xfcller #1?.tif", "M\\u00fcller #1?"}};
+  std::vector<std::string> args = {"--out", "o"};
+  for (const Case& c : cases) {
+    dir.write(c.scan, dir.read("t.tif"));
+    dir.write(c.scan.substr(0, c.scan.size() - 4) + ".txt", dir.read("t.txt"));
+    args.push_back(c.scan);
+  }
+  const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, args, "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string index = dir.read("o/index.html");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(dir.read("o/" + c.name + ".report.txt"), "");
+    // The link, percent-decoded, is the page's name.
+    const std::string mark = ".html\">" + c.scan + "</a>";
+    const size_t end = index.find(mark);
+    ASSERT_NE(end, std::string::npos) << index;
+    const size_t begin = index.rfind("href=\"", end) + 6;
+    std::string link;
+    for (size_t i = begin; i < end; i++)
+      if (index[i] == '%') {
+        link += (char)std::stoi(index.substr(i + 1, 2), nullptr, 16);
+        i += 2;
+      } else {
+        link += index[i];
+      }
+    EXPECT_EQ(link, c.name);
+    EXPECT_EQ(index.substr(begin, end - begin).find_first_of(" #?\\"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(NameLineBreak, NamesReadWholeOrTheReportRefused) {
     const char* refusal;  // words of the refusal
   } cases[] = {
       {"one break", "./new\nline.tif", "t.txt", "new_line", ""},
-      {"breaks in both", "a\n\nb c.tif", "da\nta.txt", "a__b_c", ""},
+      {"breaks in both", "a\n\nb c.tif", "da\nta.txt", "a__b c", ""},
       {"a name holding the data file's line", "x\nData input file name = \t\ty.tif", "t.txt", "",
        "names another image than its header"},
       {"a name holding the report's end", "x\n         End of Report for y.tif", "t.txt", "",

@@ -236,12 +236,40 @@ TEST(ReportLimits, CurvesOnlyForAnAppliedSpec) {
 }
 
 TEST(ReportNames, NamedAfterTheImageAndUnique) {
-  const std::vector<std::string> images = {"scans/a.tif", "b.pgm", "other/a.tif", "index.tif",
-                                           "x y&z.tiff", "", ".hidden", "a-2.tif", "noext",
-                                           "summary.tif"};
-  const std::vector<std::string> want = {"a", "b", "a-2", "index-2", "x_y_z", "report", ".hidden",
-                                         "a-2-2", "noext", "summary-2"};
+  struct Case {
+    const char* image;
+    const char* name;
+  };
+  // In order: a later image of a name already given gets the next free one.
+  const Case cases[] = {
+      {"scans/a.tif", "a"},
+      {"b.pgm", "b"},
+      {"other/a.tif", "a-2"},
+      {"index.tif", "index-2"},
+      {"x y&z#?%.tiff", "x y&z#?%"},
+      {"", "report"},
+      {".hidden", ".hidden"},
+      {"a-2.tif", "a-2-2"},
+      {"noext", "noext"},
+      {"summary.tif", "summary-2"},
+      {"ünïcødé_扫描.tif", "ünïcødé_扫描"},  // UTF-8 kept
+      {"scan 01 Müller.pgm", "scan 01 Müller"},
+      {"more/scan 01 Müller.tif", "scan 01 Müller-2"},
+      {"latin1 M\xfcller.tif", "latin1 M\\u00fcller"},       // a byte outside UTF-8, as JSON writes it
+      {"cut\xe2\x82.tif", "cut\\u00e2\\u0082"},
+      {"ctl\x01\ttab\x7f.tif", "ctl__tab_"},                 // controls
+      {"c1\xc2\x85.tif", "c1_"},                              // a C1 control, NEL
+      {"windows\\path.tif", "path"},
+  };
+  std::vector<std::string> images, want;
+  for (const Case& c : cases) {
+    images.push_back(c.image);
+    want.push_back(c.name);
+  }
   EXPECT_EQ(names_after_images(images), want);
+  EXPECT_EQ(names_after_images({"a.tif", "b.tif"}, {"a", "a-2"}),
+            (std::vector<std::string>{"a-3", "b"}))
+      << "names kept from an earlier batch are taken";
 }
 
 }  // namespace
