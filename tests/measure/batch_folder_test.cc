@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/harness.h"
-#include "tools/generated_target.h"
+#include "support/harness.h"
+#include "support/generated_target.h"
 
 extern char** environ;
 
