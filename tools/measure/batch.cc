@@ -6,6 +6,7 @@
 // remove the work folder with nothing half done.
 #include "batch.h"
 
+#include <limits.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -110,6 +111,8 @@ class Progress {
     if (shown_) fputs("\n", stderr);
     shown_ = false;
   }
+  size_t done() const { return done_; }
+  size_t total() const { return total_; }
 
  private:
   size_t total_, done_ = 0;
@@ -293,6 +296,9 @@ void Batch::stop(int sig) {
   for (const auto& r : running_) kill(r.first, SIGKILL);
   for (const auto& r : running_) waitpid(r.first, nullptr, 0);
   remove_tree(scratch_);
+  const char* name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+  fprintf(stderr, "mtf-measure: stopped by %s: %zu of %zu scans done, their files kept in %s; no summary or index written\n",
+          name, progress_.done(), progress_.total(), o_.out_dir.c_str());
   signal(sig, SIG_DFL);
   sigprocmask(SIG_SETMASK, &signals_.unblocked, nullptr);
   raise(sig);
@@ -341,6 +347,24 @@ int batch_status(const std::vector<ScanOutcome>& scans, bool files_ok) {
       status = std::max(status, 1);
   }
   return status;
+}
+
+// On a terminal, where no one reads the status: the count of every
+// verdict, in the words of the outputs, and where the batch's page is.
+void report_totals(const std::vector<ScanOutcome>& scans, size_t kept, const MeasureOptions& o,
+                   bool files_ok) {
+  if (!isatty(2)) return;
+  std::map<std::string, size_t> count;
+  for (const ScanOutcome& s : scans) count[scan_verdict(s).word]++;
+  std::string line = "mtf-measure: " + std::to_string(scans.size()) + (scans.size() == 1 ? " scan:" : " scans:");
+  for (const Verdict::State v : {Verdict::kPass, Verdict::kFail, Verdict::kNotChecked, Verdict::kNoCheck})
+    line += " " + std::to_string(count[verdict_word(v)]) + " " + verdict_word(v) + ",";
+  line += " " + std::to_string(count[kErrorVerdict]) + " " + kErrorVerdict;
+  if (kept) line += "; " + std::to_string(kept) + " of earlier batches listed with them";
+  fprintf(stderr, "%s\n", line.c_str());
+  char folder[PATH_MAX];
+  if (files_ok && realpath(o.out_dir.c_str(), folder))
+    fprintf(stderr, "mtf-measure: results in %s/%s\n", folder, o.html ? "index.html" : "summary.csv");
 }
 
 // One line for the files a batch passed over, so that a scan misnamed or
@@ -428,5 +452,6 @@ int measure_batch(const MeasureOptions& o) {
   const bool files_ok = write_batch_files(listed, o, batch.files_ok(), inputs, &folder);
   remove_tree(scratch);
   report_skipped(listing.skipped);
+  report_totals(outcomes, folder.kept().size(), o, files_ok);
   return std::max(batch_status(outcomes, files_ok), listing.errors.empty() ? 0 : 2);
 }
