@@ -98,8 +98,9 @@ KeyFigures key_figures(const Report& r) {
       k.top_value = p.peak;
     }
   }
-  // Half a cycle per pixel at the Nyquist frequency.
-  if (r.camera_scale > 0 && nyquist > 0) k.cycles_per_pixel = 0.5 / nyquist;
+  // Half a cycle per pixel at the Nyquist frequency: the corners' map from
+  // target millimetres to pixels, with no lens figure but a camera's scale.
+  if (nyquist > 0) k.cycles_per_pixel = 0.5 / nyquist;
   k.line_widths_per_height = 2 * k.cycles_per_pixel * r.image_rows;
   return k;
 }

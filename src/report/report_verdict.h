@@ -49,8 +49,8 @@ struct KeyFigures {
   bool has_top = false;          // a measured patch below the Nyquist frequency exists
   double top_frequency = 0;      // the highest such patch (all measured ones when Nyquist is unknown)
   double top_value = 0;          // its peak value
-  double cycles_per_pixel = 0;   // cycles/pixel per cycle/mm of image frequency; camera runs
-                                 // with a known resolution only, else 0
+  double cycles_per_pixel = 0;   // cycles/pixel per cycle/mm of image frequency, with a known
+                                 // resolution (the corners give it), else 0
   double line_widths_per_height = 0;  // LW/PH per cycle/mm: two line widths a cycle over the
                                       // picture height, the stored image's rows whatever the
                                       // direction; 0 without cycles per pixel or the rows

@@ -569,20 +569,23 @@ TEST(MeasureDevice, JpegRoundingIsInTheStandardError) {
   EXPECT_GT(se[0].back(), 2 * se[1].back());
 }
 
-// A camera run's frequencies in pixels, from the generator's truth: a sine
-// of f cycles/mm on the target spans ppi / 25.4 / f pixels whatever the
-// scale (here one the report rounds), along the target's width however the
+// Frequencies in pixels, from the generator's truth: a sine of f cycles/mm
+// on the target spans ppi / 25.4 / f pixels whatever the scale (here a
+// camera's that the report rounds), along the target's width however the
 // scan is turned; line widths per picture height count two a cycle over the
-// stored image's rows. A scanner run leaves those fields empty.
+// stored image's rows. The corners give them, typed or located: only the
+// image-plane frequency needs the camera's scale.
 TEST(MeasureCamera, CyclesPerPixelAndLineWidthsPerPictureHeight) {
   struct Case {
     const char* name;
     std::vector<std::string> generator, flags;
+    bool located;
   };
   const std::vector<Case> cases = {
-      {"camera", {"--ppi", "400,415"}, {"--camera", "2.37"}},
-      {"camera, turned scan", {"--ppi", "400,415", "--direction", "V"}, {"--camera", "2.37"}},
-      {"scanner", {}, {}},
+      {"camera", {"--ppi", "400,415"}, {"--camera", "2.37"}, false},
+      {"camera, turned scan", {"--ppi", "400,415", "--direction", "V"}, {"--camera", "2.37"}, false},
+      {"scanner", {"--ppi", "480"}, {}, false},
+      {"scanner, located in a turned scan", {"--ppi", "530", "--rotate", "90"}, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -592,6 +595,7 @@ TEST(MeasureCamera, CyclesPerPixelAndLineWidthsPerPictureHeight) {
     const bool camera = !c.flags.empty();
     const std::vector<std::string> args = corner_args(g.truth);
     std::vector<std::string> flags = {"--corners", corners_flag(args), "--direction", args[6]};
+    if (c.located) flags.clear();
     flags.insert(flags.end(), c.flags.begin(), c.flags.end());
     flags.push_back("t.tif");
     const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
@@ -627,27 +631,17 @@ TEST(MeasureCamera, CyclesPerPixelAndLineWidthsPerPictureHeight) {
                 (previous_f + (previous_peak - 0.5) / (previous_peak - peak) * (f - previous_f));
       previous_f = f;
       previous_peak = peak;
-      if (!camera) {
-        EXPECT_EQ(cells[2] + cells[3], "");
-        continue;
-      }
       const double cy_px = f / px_per_mm;
       EXPECT_NEAR(atof(cells[2].c_str()), cy_px, 3e-4 * cy_px);
       EXPECT_NEAR(atof(cells[3].c_str()), 2 * cy_px * rows, 3e-4 * 2 * cy_px * rows);
     }
-    EXPECT_EQ(json_value(json, "image_frequency_cy_px"), camera ? csv[1][2] : "null")
-        << "first patch";
-    EXPECT_EQ(json_value(json, "image_frequency_lw_ph"), camera ? csv[1][3] : "null");
+    EXPECT_EQ(json_value(json, "image_frequency_cy_px"), csv[1][2]) << "first patch";
+    EXPECT_EQ(json_value(json, "image_frequency_lw_ph"), csv[1][3]);
     ASSERT_GT(mtf50, 0) << "the generated curve falls below 0.5";
     EXPECT_NEAR(atof(json_value(json, "mtf50_cy_mm").c_str()), mtf50, 1e-4 * mtf50) << json;
     EXPECT_GT(atof(json_value(json, "device_mtf50_cy_mm").c_str()), 0) << json;
     for (const std::string figure : {"mtf50", "device_mtf50"}) {
       SCOPED_TRACE(figure);
-      if (!camera) {
-        EXPECT_EQ(json_value(json, figure + "_cy_px"), "null");
-        EXPECT_EQ(json_value(json, figure + "_lw_ph"), "null");
-        continue;
-      }
       const double cy_px = atof(json_value(json, figure + "_cy_mm").c_str()) / scale / px_per_mm;
       EXPECT_NEAR(atof(json_value(json, figure + "_cy_px").c_str()), cy_px, 3e-4 * cy_px) << json;
       EXPECT_NEAR(atof(json_value(json, figure + "_lw_ph").c_str()), 2 * cy_px * rows,

@@ -57,7 +57,7 @@ TEST(KeyFigures, CrossingsInterpolateBetweenPatches) {
   }
 }
 
-TEST(KeyFigures, HighestPatchBelowNyquistAndCameraCyclesPerPixel) {
+TEST(KeyFigures, HighestPatchBelowNyquistAndCyclesPerPixel) {
   Report r = curve({{2, 0.9}, {8, 0.4}, {9.9, 0.2}});
   PatchResult beyond;
   beyond.beyond_nyquist = true;
@@ -69,7 +69,7 @@ TEST(KeyFigures, HighestPatchBelowNyquistAndCameraCyclesPerPixel) {
   ASSERT_TRUE(k.has_top);
   EXPECT_EQ(k.top_frequency, 8);
   EXPECT_EQ(k.top_value, 0.4);
-  EXPECT_EQ(k.cycles_per_pixel, 0) << "cycles per pixel only for camera runs";
+  EXPECT_NEAR(k.cycles_per_pixel, 25.4 / 500, 1e-12) << "a scanner run's from its resolution";
 
   r.has_resolution = false;
   r.camera_scale = 4;  // image frequencies 4 x the target's; Nyquist 4 x 9.84
