@@ -19,6 +19,7 @@
 
 const char kBannerPassColour[] = "#1b7f3b";
 const char kBannerFailColour[] = "#b71c1c";
+const char kBannerUncheckedColour[] = "#616161";
 const char kFailCellColour[] = "#ffdddd";
 const char kPassCellColour[] = "#e1f2e4";
 const char kErrorCellColour[] = "#fff0c4";
@@ -29,7 +30,7 @@ std::string page_style() {
     "h1{font-size:20px;margin:0 0 8px}h2{font-size:16px;margin:18px 0 6px;border-bottom:1px solid #ccc}\n"
     ".banner{padding:10px 14px;border-radius:4px;font-size:18px;font-weight:bold;color:#fff;margin:8px 0}\n"
     ".banner.pass{background:") + kBannerPassColour + "}.banner.fail{background:" + kBannerFailColour +
-         "}.banner.unchecked{background:#616161}\n"
+         "}.banner.unchecked{background:" + kBannerUncheckedColour + "}\n"
     ".banner small{display:block;font-size:13px;font-weight:normal}\n"
     "table{border-collapse:collapse;font-size:13px;margin:4px 0}\n"
     "th,td{border:1px solid #bbb;padding:2px 6px;text-align:right}th{background:#eee}\n"

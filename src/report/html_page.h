@@ -13,6 +13,7 @@
 // passing and not-measured rows, which the pages' tests look for.
 extern const char kBannerPassColour[];
 extern const char kBannerFailColour[];
+extern const char kBannerUncheckedColour[];
 extern const char kFailCellColour[];
 extern const char kPassCellColour[];
 extern const char kErrorCellColour[];

@@ -3,22 +3,47 @@
 // are recognised by the fixed openings of their lines.
 #include "report/report_verdict.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/units.h"
+#include "sine/clipping.h"
 #include "sine/sine_report.h"
-
 
 static bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, strlen(prefix), prefix) == 0;
 }
 
+// The reason a scan with clipped patches is not checked: "the patch at 5
+// cy/mm is clipped, so its peak reads low" or "the patches at 5 and 6.3
+// cy/mm are clipped, so their peaks read low".
+static std::string clipping_reason(const std::vector<double>& frequencies) {
+  std::string list;
+  for (size_t i = 0; i < frequencies.size(); i++) {
+    char f[32];
+    snprintf(f, sizeof f, "%g", frequencies[i]);
+    list += (i == 0 ? "" : i + 1 == frequencies.size() ? " and " : ", ") + std::string(f);
+  }
+  return frequencies.size() == 1 ? "the patch at " + list + " cy/mm is clipped, so its peak reads low"
+                                 : "the patches at " + list + " cy/mm are clipped, so their peaks read low";
+}
+
+const char kClippingUnknown[] =
+    "the report does not hold the patches' clipped pixels, so a peak read low by clipping cannot "
+    "be ruled out (mtf-measure counts them)";
+
 Verdict verdict_of(const Report& r) {
   Verdict v;
+  std::vector<double> clipped;  // target frequencies of the measured patches clipped
+  int standing = 0;             // patches outside the limits that are not clipped
+  bool unknown = false;         // a measured patch's clipping is not known
   for (const PatchResult& p : r.patches) {
     if (p.beyond_nyquist) continue;
     v.measured++;
-    if (p.out_of_spec) v.failing++;
+    const bool clip = p.clipped_fraction >= 0 && is_clipped(p.clipped_fraction);
+    unknown |= p.clipped_fraction < 0;
+    if (clip) clipped.push_back(p.target_frequency);
+    if (p.out_of_spec) v.failing++, standing += !clip;
   }
   if (r.spec.empty()) return v;
   for (const std::string& line : r.problems) {
@@ -34,11 +59,19 @@ Verdict verdict_of(const Report& r) {
     if (!v.others.empty()) v.state = Verdict::kFail;
     return v;
   }
-  v.state = (v.failing > 0 || !v.others.empty()) ? Verdict::kFail : Verdict::kPass;
-  if (v.state == Verdict::kPass && !r.lossy_compression.empty()) {
-    v.state = Verdict::kNotChecked;
-    v.reason = lossy_note(r);
+  // A clipped peak reads low: a failure that only clipped patches show may
+  // be the clipping's, so it stands only on patches that are not clipped
+  // (or whose clipping is unknown: a fail certifies nothing either way).
+  if (standing > 0 || !v.others.empty()) {
+    v.state = Verdict::kFail;
+    return v;
   }
+  std::vector<std::string> why;
+  if (!clipped.empty()) why.push_back(clipping_reason(clipped));
+  else if (unknown) why.push_back(kClippingUnknown);
+  if (!r.lossy_compression.empty()) why.push_back(lossy_note(r));
+  v.state = why.empty() ? Verdict::kPass : Verdict::kNotChecked;
+  for (const std::string& w : why) v.reason += (v.reason.empty() ? "" : "; ") + w;
   return v;
 }
 

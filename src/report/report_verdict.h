@@ -11,7 +11,8 @@
 struct Verdict {
   enum State {
     kNoCheck,     // no specification check applied
-    kNotChecked,  // a check was chosen but the limits were not applied (printer, skew)
+    kNotChecked,  // a check was chosen but not applied (printer, skew), or its pass cannot
+                  // stand (clipped patches, lossy compression, clipping unknown)
     kPass,
     kFail,
   };
@@ -20,11 +21,16 @@ struct Verdict {
   int failing = 0;                  // patches outside the limits
   std::vector<std::string> others;  // other specification problems (resolution, scales, tone)
   bool list_cut = false;            // the problem list overflowed: the counts are lower bounds
-  std::string reason;               // kNotChecked: why not, a clause ("the limits are not ...")
+  std::string reason;               // kNotChecked: why not, clauses ("the limits are not ...")
+                                    // joined by "; "
 };
 
-// A spec asked of a scan stored with lossy compression is not checked
-// unless the scan fails it anyway.
+// A spec asked of a scan is not checked where a pass would not stand: a
+// measured patch clipped (its peak reads low), a patch whose clipping is
+// unknown (mtf's report alone does not hold it), a scan stored with lossy
+// compression. A fail stands on the patches outside the limits that are not
+// clipped, and on the other specification problems; one that only clipped
+// patches show is not checked either.
 Verdict verdict_of(const Report& report);
 
 // What lossy compression means for the measurement, one clause naming the

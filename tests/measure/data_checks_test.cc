@@ -75,38 +75,6 @@ std::string restated_sines(const std::string& data,
   return d.text();
 }
 
-// The generated scan with every pixel of one sine patch that lies in the
-// darkest `share` of the patch's gray range set to gray 0: an upright scan,
-// the patch's rectangle from the data file and the outer corner.
-void clip_valleys(const ScratchDir& dir, const Generated& g, const std::string& patch,
-                  double share) {
-  const GrayImage img = read_tiff(dir.path() + "/t.tif");
-  ASSERT_GT(img.width, 0);
-  const double col_per_mm = g.truth.number("ppi", 0) / 25.4,
-               row_per_mm = g.truth.number("ppi", 1) / 25.4;
-  const double left = g.truth.number("outer_ul", 0), top = g.truth.number("outer_ul", 1);
-  for (const DataPatch& p : g.data.patches) {
-    if (p.name != patch) continue;
-    const int c0 = (int)std::ceil(left + p.x * col_per_mm),
-              c1 = (int)(left + (p.x + p.w) * col_per_mm);
-    const int r0 = (int)std::ceil(top + p.y * row_per_mm),
-              r1 = (int)(top + (p.y + p.h) * row_per_mm);
-    double lo = 1e9, hi = 0;
-    for (int r = r0; r <= r1; r++)
-      for (int c = c0; c <= c1; c++)
-        lo = std::fmin(lo, img.at(c, r)), hi = std::fmax(hi, img.at(c, r));
-    TestScan scan;
-    scan.cols = img.width, scan.rows = img.height;
-    scan.values = img.value;
-    for (int r = r0; r <= r1; r++)
-      for (int c = c0; c <= c1; c++)
-        if (img.at(c, r) < lo + share * (hi - lo)) scan.values[(size_t)r * img.width + c] = 0;
-    write_test_tiff(dir.path() + "/t.tif", scan, img.bits, 1);
-    return;
-  }
-  FAIL() << "no patch " << patch;
-}
-
 // A sine patch driven into black over part of its area: its row in the
 // JSON, the CSV and the page says so, and a problem line names it; the
 // patches around it are not marked. mtf's report stays as it is.

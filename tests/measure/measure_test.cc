@@ -225,50 +225,76 @@ std::string json_text(const std::string& json, const std::string& key) {
   return v.size() >= 2 && v[0] == '"' ? v.substr(1, v.size() - 2) : v;
 }
 
-// The cell of `column` in the second line of a CSV text without quoted commas.
+// The cells of a CSV line, quoted ones unquoted.
+std::vector<std::string> csv_cells(const std::string& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); i++) {
+    const char ch = line[i];
+    if (ch == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"')
+      cells.back() += line[++i];
+    else if (ch == '"')
+      quoted = !quoted;
+    else if (ch == ',' && !quoted)
+      cells.emplace_back();
+    else
+      cells.back() += ch;
+  }
+  return cells;
+}
+
+// The cell of `column` in the second line of a CSV text whose cells hold no line break.
 std::string csv_cell(const std::string& csv, const std::string& column) {
   const std::vector<std::string> lines = lines_of(csv);
   if (lines.size() < 2) return "?";
-  std::vector<std::vector<std::string>> rows(2);
-  for (int i = 0; i < 2; i++) {
-    std::istringstream row(lines[i]);
-    for (std::string cell; std::getline(row, cell, ',');) rows[i].push_back(cell);
-    if (!lines[i].empty() && lines[i].back() == ',') rows[i].push_back("");
-  }
-  for (size_t i = 0; i < rows[0].size() && i < rows[1].size(); i++)
-    if (rows[0][i] == column) return rows[1][i];
+  const std::vector<std::string> head = csv_cells(lines[0]), row = csv_cells(lines[1]);
+  for (size_t i = 0; i < head.size() && i < row.size(); i++)
+    if (head[i] == column) return row[i];
   return "?";
 }
 
 // One verdict in every output of the scan and the batch, and the exit
 // status from it: a spec the scan was not checked against (skew beyond its
-// limit) is no pass, whatever the table would say.
+// limit), or whose pass cannot stand (a clipped patch, lossy compression),
+// is no pass, whatever the table would say; a fail stands on the patches
+// that are not clipped.
 TEST(MeasureBatch, StatusAndVerdictAgreeInEveryOutput) {
   struct Case {
     const char* name;
     std::vector<std::string> generator, flags;
+    const char* clip;  // the sine patch driven into black, "" for none
     int status;
     const char* verdict;
     const char* reason;  // the verdict's reason; "" for none
   };
   const char* skew_reason = "the limits are not applied above 3 degrees of skew";
+  const char* clip_reason = "the patch at 5 cy/mm is clipped, so its peak reads low";
+  const char* lossy_reason =
+      "lossy JPEG compression alters the measured MTF: the result is not a certification measurement";
   for (const Case& c :
-       {Case{"no spec", {"--blur", "0.08"}, {}, 0, "none", ""},
-        Case{"sharp passes", {"--blur", "0.01"}, {"--spec", "appendix-f"}, 0, "pass", ""},
-        Case{"blurred fails", {"--blur", "0.08"}, {"--spec", "appendix-f"}, 1, "fail", ""},
-        Case{"skewed, PIV", {"--blur", "0.12", "--skew", "8"}, {"--spec", "piv"}, 1, "not_checked", skew_reason},
+       {Case{"no spec", {"--blur", "0.08"}, {}, "", 0, "none", ""},
+        Case{"sharp passes", {"--blur", "0.01"}, {"--spec", "appendix-f"}, "", 0, "pass", ""},
+        Case{"blurred fails", {"--blur", "0.08"}, {"--spec", "appendix-f"}, "", 1, "fail", ""},
+        Case{"skewed, PIV", {"--blur", "0.12", "--skew", "8"}, {"--spec", "piv"}, "", 1, "not_checked", skew_reason},
         Case{"skewed the other way, Appendix F",
              {"--blur", "0.12", "--skew", "-8", "--direction", "V"},
              {"--spec", "appendix-f"},
+             "",
              1,
              "not_checked",
              skew_reason},
-        Case{"skewed, no spec", {"--skew", "8"}, {}, 0, "none", ""}}) {
+        Case{"skewed, no spec", {"--skew", "8"}, {}, "", 0, "none", ""},
+        Case{"sharp but clipped, PIV", {"--blur", "0.01"}, {"--spec", "piv"}, "S05", 1, "not_checked", clip_reason},
+        Case{"clipped, no spec", {"--blur", "0.01"}, {}, "S05", 0, "none", ""},
+        Case{"blurred and clipped fails", {"--blur", "0.08"}, {"--spec", "appendix-f"}, "S05", 1, "fail", ""},
+        Case{"lossy, PIV", {"--blur", "0.02", "--format", "jpeg"}, {"--spec", "piv"}, "", 1, "not_checked",
+             lossy_reason}}) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const Generated g = generate(dir, c.generator);
     ASSERT_EQ(g.run.status, 0) << g.run.err;
-    std::vector<std::string> flags = {"t.tif"};
+    if (*c.clip) clip_valleys(dir, g, c.clip, 0.2);
+    std::vector<std::string> flags = {g.image_path.substr(g.image_path.rfind('/') + 1)};
     flags.insert(flags.end(), c.flags.begin(), c.flags.end());
     const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
     EXPECT_EQ(run.status, c.status) << run.err;

@@ -1,8 +1,9 @@
 // The report pages in a real browser, rendered by headless Chromium to PNG
 // and the pictures checked: their size, not blank, the plot's curve colour,
 // the verdict colours and the picture of where it measured. Pages come from
-// mtf-report (saved reports of the sample target passing the PIV check and
-// of a blurred target failing Appendix F) and from one batch of mtf-measure
+// mtf-report (saved reports of the sample target within the PIV limits, not
+// checked for want of clipped pixel counts, and of a blurred target failing
+// Appendix F) and from one batch of mtf-measure
 // (its pages and index). MTF_KEEP_SCREENSHOTS=DIR keeps the screenshots; the
 // batch's are the pictures of docs/reading-the-report.md, under their names.
 #include <gtest/gtest.h>
@@ -110,15 +111,16 @@ struct Case {
   std::vector<std::string> generator;
   const char* options;  // mtf run options
   const char* banner;   // colour of the verdict banner
-  const char* verdict;  // its opening word
+  const char* verdict;  // its class and opening words
 };
 
 TEST(ReportPageInBrowser, SampleAndFailingTargetRenderWithCurveAndVerdict) {
   const std::string chromium = find_chromium();
   if (chromium.empty()) GTEST_SKIP() << chromium_or_skip_message();
   const Case cases[] = {
-      {"sample", {}, "aj", kBannerPassColour, "PASS"},
-      {"failing", {"--blur", "0.05"}, "ak", kBannerFailColour, "FAIL"},
+      // A saved report holds no clipped pixel counts: its pass is not checked.
+      {"sample", {}, "aj", kBannerUncheckedColour, "unchecked\">NOT CHECKED"},
+      {"failing", {"--blur", "0.05"}, "ak", kBannerFailColour, "fail\">FAIL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,9 +134,7 @@ TEST(ReportPageInBrowser, SampleAndFailingTargetRenderWithCurveAndVerdict) {
         run_program_in(dir.path(), MTF_REPORT_BINARY, {"--html", "--out", "pages"}, "");
     ASSERT_EQ(conv.status, 0) << conv.err;
     const std::string page = dir.read("pages/t.html");
-    ASSERT_NE(
-        page.find(std::string("banner ") + (c.verdict[0] == 'P' ? "pass\">PASS" : "fail\">FAIL")),
-        std::string::npos);
+    ASSERT_NE(page.find(std::string("banner ") + c.verdict), std::string::npos);
 
     std::string log;
     const RgbImage pic = screenshot(dir, chromium, "pages/t.html",

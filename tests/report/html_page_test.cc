@@ -84,6 +84,7 @@ TEST(Verdict, PassFailAndNotChecked) {
   Report r = curve({{2, 0.9}, {8, 0.4}});
   r.has_resolution = true;
   r.ppi_horz = r.ppi_vert = 500;
+  for (PatchResult& p : r.patches) p.clipped_fraction = 0;
   EXPECT_EQ(verdict_of(r).state, Verdict::kNoCheck);
   EXPECT_EQ(verdict_banner(r).css_class, "");
   r.spec = "PIV";
@@ -110,6 +111,51 @@ TEST(Verdict, PassFailAndNotChecked) {
             "is not a certification measurement");
   r.patches[1].out_of_spec = true;
   EXPECT_EQ(verdict_of(r).state, Verdict::kFail);
+}
+
+// A pass needs every measured patch known unclipped; a fail stands on the
+// patches outside the limits that are not clipped.
+TEST(Verdict, ClippedPatchesAndUnknownClipping) {
+  const std::string unknown =
+      "the report does not hold the patches' clipped pixels, so a peak read low by clipping cannot be "
+      "ruled out (mtf-measure counts them)";
+  struct Case {
+    const char* name;
+    std::vector<double> clipped;  // per patch at 2, 5, 8 cy/mm; negative: unknown
+    std::vector<bool> outside;
+    const char* lossy;
+    Verdict::State state;
+    std::string reason;
+  } cases[] = {
+      {"none clipped", {0, 0.005, 0}, {false, false, false}, "", Verdict::kPass, ""},
+      {"one clipped", {0, 0.03, 0}, {false, false, false}, "", Verdict::kNotChecked,
+       "the patch at 5 cy/mm is clipped, so its peak reads low"},
+      {"three clipped", {0.02, 0.03, 0.5}, {false, false, false}, "", Verdict::kNotChecked,
+       "the patches at 2, 5 and 8 cy/mm are clipped, so their peaks read low"},
+      {"fails only where clipped", {0, 0.03, 0}, {false, true, false}, "", Verdict::kNotChecked,
+       "the patch at 5 cy/mm is clipped, so its peak reads low"},
+      {"fails where not clipped", {0, 0.03, 0}, {false, true, true}, "", Verdict::kFail, ""},
+      {"clipped and lossy", {0, 0, 0.03}, {false, false, false}, "JPEG", Verdict::kNotChecked,
+       "the patch at 8 cy/mm is clipped, so its peak reads low; lossy JPEG compression alters the "
+       "measured MTF: the result is not a certification measurement"},
+      {"clipping unknown", {-1, -1, -1}, {false, false, false}, "", Verdict::kNotChecked, unknown},
+      {"clipping unknown, outside the limits", {-1, -1, -1}, {true, false, false}, "", Verdict::kFail, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Report r = curve({{2, 0.9}, {5, 0.7}, {8, 0.4}});
+    r.spec = "PIV";
+    r.lossy_compression = c.lossy;
+    for (size_t i = 0; i < 3; i++) {
+      r.patches[i].clipped_fraction = c.clipped[i];
+      r.patches[i].out_of_spec = c.outside[i];
+    }
+    const Verdict v = verdict_of(r);
+    EXPECT_EQ(v.state, c.state);
+    EXPECT_EQ(v.reason, c.reason);
+    r.spec = "";
+    EXPECT_EQ(verdict_of(r).state, Verdict::kNoCheck) << "no spec, no verdict";
+  }
 }
 
 TEST(PngImage, EncodesLosslesslyAndShrinksByAreaAverage) {
