@@ -4,6 +4,7 @@
 
 #include "device_mtf/device_mtf.h"
 #include "report/report_verdict.h"
+#include "sine/stated_modulation.h"
 
 bool modulation_gone(const PatchResult& p) {
   if (p.beyond_nyquist) return false;
@@ -28,4 +29,12 @@ std::vector<std::string> companion_problems(const Report& r) {
                     "noise): the aliasing mark cannot be judged there, and a * at those patches "
                     "is no sign of upscaling or decimation");
   return lines;
+}
+
+std::vector<std::string> stated_modulation_problems(const Report& r) {
+  if (r.bar_target) return {};
+  std::vector<StatedSine> sines;
+  for (const PatchResult& p : r.patches)
+    sines.push_back({p.target_frequency, p.modulation, p.peak, !p.beyond_nyquist});
+  return modulation_problems(sines);
 }

@@ -10,6 +10,11 @@
 
 std::vector<std::string> companion_problems(const Report& report);
 
+// The data file's modulation named where the report's sine table shows it
+// implausible (modulation_problems); none for a bar target. For a saved
+// report: mtf-measure has these lines from the run itself.
+std::vector<std::string> stated_modulation_problems(const Report& report);
+
 // Whether the device fit shows the patch without modulation to speak of:
 // no sinusoid found near its frequency, an estimate within two standard
 // errors of 0, or one below half the peak (the peak then reads mostly

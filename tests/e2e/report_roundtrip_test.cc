@@ -1,6 +1,7 @@
 // From a generated target's real report to CSV and JSON: mtf-report must
 // carry the numbers of mtf's sine table unchanged, whether it reads
-// MTFOUT.txt or a saved standard output.
+// MTFOUT.txt or a saved standard output, and claim no verdict the saved
+// report cannot back.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -68,6 +69,49 @@ TEST(ReportRoundTrip, CsvAndJsonHoldTheReportedNumbers) {
     EXPECT_NE(json.find(peak), std::string::npos) << json;
     EXPECT_NE(json.find("\"serial_number\": \"" + g.data.serial + "\""), std::string::npos);
     EXPECT_NE(dir.read("r/t.svg").find("id=\"peak\""), std::string::npos);
+  }
+}
+
+// A saved report holds no clipped pixel counts: with a spec, what would
+// pass is not checked, and says why; a fail stands. A modulation typed
+// wrong in the data file is named on the page and in the JSON.
+TEST(ReportRoundTrip, SavedReportsVerdictAndStatedModulation) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> generator;
+    const char* stated_modulation;  // the data file's, "" for the true one
+    const char* options;
+    const char* verdict;  // the page's verdict fact, as it opens
+    bool modulation_line;
+  };
+  for (const Case& c :
+       {Case{"PIV", {"--blur", "0.01"}, "", "j",
+             "not_checked: the report does not hold the patches", false},
+        Case{"no spec", {"--blur", "0.01"}, "", "", "none", false},
+        Case{"fails Appendix F", {"--blur", "0.08", "--ppi", "600,610"}, "", "k", "fail", false},
+        Case{"modulation typed half", {"--blur", "0.03", "--ppi", "640"}, "0.3", "", "none", true}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const Generated g = generate(dir, c.generator);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    if (*c.stated_modulation) {
+      ScratchDir other;
+      std::vector<std::string> options = c.generator;
+      options.insert(options.end(), {"--modulation", c.stated_modulation});
+      ASSERT_EQ(generate(other, options).run.status, 0);
+      dir.write("t.txt", other.read("t.txt"));
+    }
+    const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth),
+                                         std::string(c.options) + "\nn\n");
+    ASSERT_EQ(mtf.status, 1) << mtf.err;
+    const RunResult conv = run_program_in(dir.path(), MTF_REPORT_BINARY, {"--out", "r"}, "");
+    ASSERT_EQ(conv.status, 0) << conv.err;
+    const std::string page = dir.read("r/t.html");
+    EXPECT_NE(page.find(std::string("<dt>Verdict</dt><dd>") + c.verdict), std::string::npos) << page;
+    EXPECT_EQ(page.find("PASS"), std::string::npos);
+    const std::string line = std::string("the data file's modulation ") + c.stated_modulation + " at ";
+    EXPECT_EQ(page.find(line) != std::string::npos, c.modulation_line) << line;
+    EXPECT_EQ(dir.read("r/t.json").find("the data file's modulation ") != std::string::npos, c.modulation_line);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include "report/companion_problems.h"
 #include "report/html_index.h"
 #include "report/html_page.h"
 #include "report/output_file.h"
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "mtf-report: cannot read %s: %s\n", o.input.c_str(), strerror(errno));
     return 1;
   }
-  const ParsedReports parsed = parse_reports(text);
+  ParsedReports parsed = parse_reports(text);
   const size_t n = parsed.reports.size();
   const size_t first = (o.last > 0 && (size_t)o.last < n) ? n - o.last : 0;
   const int from_line = first < n ? parsed.reports[first].first_line : 0;
@@ -156,7 +157,9 @@ int main(int argc, char** argv) {
   const std::string folder = o.folder == "." ? "" : o.folder + "/";
   std::vector<IndexEntry> index;
   for (size_t i = first; i < n; i++) {
-    const Report& r = parsed.reports[i];
+    Report& r = parsed.reports[i];
+    // mtf's report names no data file's modulation; the page and the files do.
+    for (const std::string& line : stated_modulation_problems(r)) r.problems.push_back(line);
     const std::string base = folder + names[i - first];
     if (o.csv) {
       ok &= write_file(base + ".csv", [&](std::ostream& f) { write_patches_csv(r, f); });
