@@ -332,22 +332,45 @@ bool BlockReader::read_row(int index, bool with_average) {
   return true;
 }
 
+// mtf writes a long problem over several lines: a line that goes on the one
+// above it starts with a space, an opening bracket or a small letter, or
+// follows a line ending in a colon ("Target data file:"). A blank line ends
+// a problem; a line starting with a capital or '*', or with a word ending in
+// a colon ("caution:"), begins the next.
+bool continues_problem(const std::string& above, const std::string& line) {
+  const std::string first_word = line.substr(0, line.find(' '));
+  if (!first_word.empty() && first_word.back() == ':') return false;
+  const unsigned char first = (unsigned char)line[0];
+  return above.back() == ':' || isspace(first) || first == '(' || islower(first);
+}
+
 // The problem section: an optional "PROBLEM REPORT" heading, the line naming
 // the spec check, then either "No problems encountered." or the problem lines
-// up to the verbose output or the end of the report.
+// up to the verbose output or the end of the report, each problem's lines
+// joined into one.
 bool BlockReader::read_problems(int* index) {
   const std::string& s = lines_[*index];
   const size_t at = s.find(" spec check applied.");
   const std::string spec = s.substr(0, at);
   report_->spec = spec == "No" ? "" : spec;
+  std::vector<std::string>& problems = report_->problems;
+  bool after_blank = true;
   int i = *index + 1;
   for (; i < last_; i++) {
     const std::string& line = lines_[i];
     if (starts_with(line, "EXTENDED output printed") || starts_with(line, "\tSINE PATCHES:") ||
         starts_with(line, "\tDENSITY PATCHES:"))
       break;
-    if (line.empty() || line == "No problems encountered.") continue;
-    report_->problems.push_back(line);
+    const bool blank = line.find_first_not_of(" \t") == std::string::npos;
+    if (blank || line == "No problems encountered.") {
+      after_blank = true;
+      continue;
+    }
+    if (!after_blank && !problems.empty() && continues_problem(problems.back(), line))
+      problems.back() += " " + line.substr(line.find_first_not_of(" \t"));
+    else
+      problems.push_back(line);
+    after_blank = false;
   }
   *index = i - 1;
   return true;

@@ -62,6 +62,42 @@ std::string sine_report_with_average() {
          kEnd;
 }
 
+// mtf's problems that run over several lines, among one-line ones that
+// follow each other without a blank line: each problem is one entry.
+TEST(ReportParser, AProblemOverSeveralLinesIsOneProblem) {
+  std::string text = sine_report_with_average();
+  const std::string section = "Appendix F spec check applied.\n";
+  const size_t from = text.find(section) + section.size();
+  text.replace(from, text.find(kEnd) - from,
+               "PIV spec does not apply to 1000ppi data.\nSpec checking not applied to this image\n\n"
+               "Target data file:\n"
+               "  Measurements from patches (61 = width, 40 = height) exceeds\n"
+               "  stated target width x target height = 60 x 40\n\n"
+               "The lin reg error for Density Patch D03 exceeds 4.00\n"
+               "The lin reg error for Density Patch D04 exceeds 4.00\n\n"
+               "Target modulation of the 1.000 cy/mm patch is 0: its MTF is shown as 0\n"
+               "caution: \"peak MTF\" may be noisy, \"avg MTF\" may be more accurate\n"
+               "(row averaging noise reduction not performed in peak MTF computation\n"
+               "because skew angle > 5 degrees)\n\n"
+               "*Aliasing from upscaling detected\n (See verbose output for details)\n\n"
+               "More problems were found, but number exceeds program limits.\n");
+  const ParsedReports p = parse_reports(text);
+  ASSERT_EQ(p.reports.size(), 1u);
+  const std::vector<std::string> want = {
+      "PIV spec does not apply to 1000ppi data.",
+      "Spec checking not applied to this image",
+      "Target data file: Measurements from patches (61 = width, 40 = height) exceeds stated target "
+      "width x target height = 60 x 40",
+      "The lin reg error for Density Patch D03 exceeds 4.00",
+      "The lin reg error for Density Patch D04 exceeds 4.00",
+      "Target modulation of the 1.000 cy/mm patch is 0: its MTF is shown as 0",
+      "caution: \"peak MTF\" may be noisy, \"avg MTF\" may be more accurate (row averaging noise "
+      "reduction not performed in peak MTF computation because skew angle > 5 degrees)",
+      "*Aliasing from upscaling detected (See verbose output for details)",
+      "More problems were found, but number exceeds program limits."};
+  EXPECT_EQ(p.reports[0].problems, want);
+}
+
 std::string bar_report_without_problems() {
   return header("") +
          "\nTgt Freq.   Effective     Target       peak CTF\ncy/mm       Freq.         Mod\n" +
@@ -113,7 +149,7 @@ TEST(ReportParser, ReadsHeaderTableAndProblems) {
   EXPECT_DOUBLE_EQ(r.patches[2].target_frequency, 12);
   const std::vector<std::string> problems = {
       "Computed MTF at 8.003 cy/mm is outside spec** range of 0.512 - 1.05",
-      "*Aliasing from decimation detected", " (See verbose output for details)",
+      "*Aliasing from decimation detected (See verbose output for details)",
       "**Pertains to Appendix F 500 ppi scanner spec."};
   EXPECT_EQ(r.problems, problems);
   EXPECT_EQ(r.fitted_heading, "SmthSpline");
@@ -220,7 +256,9 @@ TEST(ReportExport, CsvAndJsonCarryEveryPatchValue) {
             std::string::npos);
   EXPECT_NE(json.str().find("\"spec\": \"Appendix F\""), std::string::npos);
   EXPECT_NE(json.str().find("\"**Pertains to Appendix F 500 ppi scanner spec.\""), std::string::npos);
-  EXPECT_NE(problems.str().find("scan.tif,*Aliasing from decimation detected\n"), std::string::npos);
+  EXPECT_NE(problems.str().find("scan.tif,*Aliasing from decimation detected (See verbose output "
+                                "for details)\n"),
+            std::string::npos);
 }
 
 TEST(ReportLimits, CurvesOnlyForAnAppliedSpec) {
