@@ -100,15 +100,18 @@ void finish_diagnostic_copy(short orientation) {
   paint_corner_points(orientation);
 }
 
+// In the order of the mark values kAreaMark, kOutlineMark, kCornerMark.
+const DiagnosticMark kDiagnosticMarks[3] = {
+    {{252, 141, 98}, "measuring area of each patch, valleys found along the sampled rows, corner points given"},
+    {{102, 194, 165}, "patch outlines (dashed), peaks found along the sampled rows"},
+    {{141, 160, 203}, "first row of each group of sampled rows, computed outer corners"},
+};
+
 void diagnostic_colours(unsigned char rgb[256][3]) {
   for (int v = 0; v < 256; v++) rgb[v][0] = rgb[v][1] = rgb[v][2] = (unsigned char)v;
-  const unsigned char area[3] = {252, 141, 98}, corner[3] = {141, 160, 203},
-                      outline[3] = {102, 194, 165};
-  for (int c = 0; c < 3; c++) {
-    rgb[kAreaMark][c] = area[c];
-    rgb[kCornerMark][c] = corner[c];
-    rgb[kOutlineMark][c] = outline[c];
-  }
+  const unsigned char marks[3] = {kAreaMark, kOutlineMark, kCornerMark};
+  for (int m = 0; m < 3; m++)
+    for (int c = 0; c < 3; c++) rgb[marks[m]][c] = kDiagnosticMarks[m].rgb[c];
 }
 
 static void set_colour_map() {

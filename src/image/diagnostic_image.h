@@ -20,6 +20,14 @@ unsigned char* diagnostic_scan_row(short orientation, unsigned y, unsigned char*
 // gray for image content, a colour for each mark value.
 void diagnostic_colours(unsigned char rgb[256][3]);
 
+// A mark of the diagnostic copy as its key gives it: its colour and what
+// the program painted in it.
+struct DiagnosticMark {
+  unsigned char rgb[3];
+  const char* meaning;
+};
+extern const DiagnosticMark kDiagnosticMarks[3];
+
 // Writes the finished diagnostic copy to rs.dtif as a palette TIFF in the
 // scan's orientation and closes it.
 void write_diagnostic_image(short orientation);

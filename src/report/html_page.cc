@@ -5,14 +5,17 @@
 
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <vector>
 
 #include "device_mtf/device_mtf.h"
+#include "image/diagnostic_image.h"
 #include "report/companion_problems.h"
 #include "report/report_limits.h"
 #include "report/report_plot.h"
 #include "report/report_verdict.h"
+#include "report/scan_title.h"
 #include "report/svg_chart.h"
 #include "report/tone_plot.h"
 #include "sine/clipping.h"
@@ -39,16 +42,20 @@ std::string page_style() {
     "td.verdict.pass{background:" + kPassCellColour + "}td.error{background:" + kErrorCellColour +
          ";color:#5d4300}\n"
     "dl.facts{display:grid;grid-template-columns:max-content auto;gap:1px 12px;font-size:13px;margin:0}\n"
-    "dl.facts dt{font-weight:bold}dl.facts dd{margin:0}\n"
+    "dl.facts dt{font-weight:bold}dl.facts dd{margin:0;overflow-wrap:anywhere}\n"
+    "p.path{font-size:12px;color:#555;margin:0 0 8px;overflow-wrap:anywhere}\n"
     "svg{width:100%;height:auto;max-width:760px;display:block}\n"
-    "img.diagnostic{max-width:100%;border:1px solid #bbb}\n"
+    "img.diagnostic{max-width:100%;box-sizing:border-box;border:1px solid #bbb}\n"
+    "ul.key{list-style:none;padding:0;margin:4px 0;font-size:12px}\n"
+    ".swatch{display:inline-block;width:12px;height:12px;margin-right:6px;vertical-align:-1px;"
+    "border:1px solid #777}\n"
     "ul.problems{font-family:monospace;font-size:12px}ul.problems li{white-space:pre-wrap}\n"
     "p.note{font-size:12px;color:#555}\n"
     "p.warning{font-weight:bold;color:#8a4b00;border-left:4px solid #e39b00;padding-left:8px}\n"
     "section{break-inside:avoid}\n"
     "@page{size:A4;margin:12mm}\n"
     "@media print{body{padding:0;max-width:none}.banner{-webkit-print-color-adjust:exact;"
-    "print-color-adjust:exact}td{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
+    "print-color-adjust:exact}td,.swatch{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
     "a{color:inherit;text-decoration:none}}\n";
 }
 
@@ -64,6 +71,13 @@ std::string fmt(const char* format, double v) {
   char buf[64];
   snprintf(buf, sizeof buf, format, v);
   return buf;
+}
+
+// A value of the page, with the short note a value above 1 carries: no
+// device passes on more modulation than it is given, so above 1 it was
+// sharpened, or the target's modulation is above what its data file says.
+std::string value_text(const char* format, double v) {
+  return fmt(format, v) + (v > 1 ? "<br/><small class=\"above-one\">above 1</small>" : "");
 }
 
 std::string upper_first(std::string s) {
@@ -82,7 +96,7 @@ void fact(std::ostream& out, const char* name, const std::string& value) {
 
 void facts(const Report& r, std::ostream& out) {
   out << "<section><h2>Measurement</h2>\n<dl class=\"facts\">\n";
-  fact(out, "Image", r.image_file);
+  fact(out, "Image", scan_path(r.image_file));
   fact(out, "Target data file", r.data_file);
   fact(out, "Target serial number", r.serial_number);
   fact(out, "Date", r.date + " (mtf v" + r.version + ")");
@@ -134,7 +148,7 @@ void key_figure_section(const Report& r, std::ostream& out) {
   const double nyquist = r.nyquist_frequency();
   out << "<tr><th class=\"text\">" << q << " at the highest patch "
       << (nyquist > 0 ? "below Nyquist" : "measured") << "</th><td>"
-      << (k.has_top ? f3(k.top_value) + " at " + xml_escape(frequency_text(k.top_frequency, k))
+      << (k.has_top ? value_text("%.3f", k.top_value) + " at " + xml_escape(frequency_text(k.top_frequency, k))
                     : std::string("no patch measured"))
       << "</td></tr>\n";
   out << "<tr><th class=\"text\">Nyquist frequency</th><td>"
@@ -158,71 +172,142 @@ std::string device_cell(const PatchResult& p) {
   if (!p.has_device)
     return "&#8211;" + (p.device_note.empty() ? std::string()
                                              : " " + xml_escape(device_fit_short_reason(p.device_note)));
-  if (p.device_se < 0) return fmt("%.4f", p.device);
-  return fmt("%.4f", p.device) + "<br/><small>&#177;&#160;" + fmt("%.4f", p.device_se) + "</small>";
+  if (p.device_se < 0) return value_text("%.4f", p.device);
+  return value_text("%.4f", p.device) + "<br/><small>&#177;&#160;" + fmt("%.4f", p.device_se) + "</small>";
 }
+
+struct Cell {
+  std::string css_class;  // "" for none
+  std::string html;       // "" for an empty cell
+};
 
 // The share of the patch's measuring area at the ends of the gray range,
 // marked where it makes the peak read low.
-std::string clipped_cell(const PatchResult& p) {
-  if (p.clipped_fraction < 0) return "<td></td>";
+Cell clipped_cell(const PatchResult& p) {
+  if (p.clipped_fraction < 0) return {};
   const bool clipped = is_clipped(p.clipped_fraction);
-  return std::string(clipped ? "<td class=\"fail\">" : "<td>") + fmt("%.1f", 100 * p.clipped_fraction) +
-         " %" + (clipped ? " clipped" : "") + "</td>";
+  return {clipped ? "fail" : "", fmt("%.1f", 100 * p.clipped_fraction) + " %" + (clipped ? " clipped" : "")};
 }
 
-void patch_table(const Report& r, std::ostream& out) {
+// One column of the per-frequency table: its heading and its cell in a
+// patch's row. A patch beyond Nyquist has no measured values: one cell
+// spans those columns and says so.
+struct Column {
+  std::string heading;
+  bool measured;
+  std::function<Cell(const PatchResult&)> cell;
+};
+
+std::vector<Column> patch_columns(const Report& r) {
   const std::string q = r.bar_target ? "CTF" : "MTF";
   const ReportLimits limits = limits_for_report(r);
   const Verdict v = verdict_of(r);
   const bool judged = v.state == Verdict::kPass || v.state == Verdict::kFail;
   const KeyFigures k = key_figures(r);
-  const bool pixels = k.cycles_per_pixel > 0, heights = k.line_widths_per_height > 0;
   bool device = false;  // mtf-measure's own estimate, which a saved report does not hold
-  bool clipping = false;  // mtf-measure's count of the area's pixels at the ends of the gray range
-  for (const PatchResult& p : r.patches) device |= p.has_device, clipping |= p.clipped_fraction >= 0;
-  out << "<section><h2>Per frequency</h2>\n<table class=\"patches\">\n<tr><th>Target<br/>cy/mm</th><th>"
-      << xml_escape(r.frequency_label) << "<br/>cy/mm</th>" << (pixels ? "<th>cy/px</th>" : "")
-      << (heights ? "<th>LW/PH</th>" : "") << "<th>Target<br/>modulation</th><th>Peak<br/>" << q
-      << "</th><th>Average<br/>" << q << "</th><th>Std dev</th><th>Lower<br/>limit</th><th>Upper<br/>limit</th>"
-      << "<th>Result</th><th>Aliasing</th>" << (clipping ? "<th>Clipped<br/>pixels</th>" : "")
-      << (device ? "<th>Device MTF<br/>(sine fit, not certified)</th>" : "") << "</tr>\n";
+  for (const PatchResult& p : r.patches) device |= p.has_device;
+  const auto limit = [limits](const PatchResult& p, bool high) -> Cell {
+    double low = 0, up = 0;
+    if (!limits.curve || !limits.curve(p.image_frequency, &low, &up)) return {};
+    return {p.out_of_spec ? "fail" : "", high ? fmt("%.2f", up) : f3(low)};
+  };
+  const auto per_pixel = [k](const PatchResult& p) {
+    return k.cycles_per_pixel > 0 ? Cell{"", f3(p.image_frequency * k.cycles_per_pixel)} : Cell{};
+  };
+  const auto per_height = [k](const PatchResult& p) {
+    return k.line_widths_per_height > 0 ? Cell{"", fmt("%.0f", p.image_frequency * k.line_widths_per_height)}
+                                        : Cell{};
+  };
+  const auto result = [judged, limit](const PatchResult& p) {
+    if (p.out_of_spec) return Cell{"fail", "fail"};
+    if (!judged) return Cell{};
+    return limit(p, false).html.empty() ? Cell{"text", "no limit here"} : Cell{"pass", "pass"};
+  };
+  const auto aliasing = [](const PatchResult& p) {
+    if (!modulation_gone(p)) return Cell{"", p.aliased ? "* aliased" : ""};
+    return Cell{"", std::string(p.aliased ? "* aliased<br/>" : "") +
+                        "<small>cannot be judged: no modulation left</small>"};
+  };
+  return {
+      {"Target<br/>cy/mm", false, [](const PatchResult& p) { return Cell{"", f3(p.target_frequency)}; }},
+      {xml_escape(r.frequency_label) + "<br/>cy/mm", true,
+       [](const PatchResult& p) { return Cell{"", f3(p.image_frequency)}; }},
+      {"cy/px", true, per_pixel},
+      {"LW/PH", true, per_height},
+      {"Target<br/>modulation", true, [](const PatchResult& p) { return Cell{"", f3(p.modulation)}; }},
+      {"Peak<br/>" + q, true,
+       [](const PatchResult& p) { return Cell{p.out_of_spec ? "fail" : "", value_text("%.3f", p.peak)}; }},
+      {"Average<br/>" + q, true,
+       [](const PatchResult& p) { return p.has_average ? Cell{"", value_text("%.3f", p.average)} : Cell{}; }},
+      {"Std dev", true, [](const PatchResult& p) { return p.has_average ? Cell{"", f3(p.std_dev)} : Cell{}; }},
+      {"Lower<br/>limit", true, [limit](const PatchResult& p) { return limit(p, false); }},
+      {"Upper<br/>limit", true, [limit](const PatchResult& p) { return limit(p, true); }},
+      {"Result", true, result},
+      {"Aliasing", true, aliasing},
+      {"Clipped<br/>pixels", false, clipped_cell},
+      {"Device MTF<br/>(sine fit, not certified)", false,
+       [device](const PatchResult& p) { return device ? Cell{"", device_cell(p)} : Cell{}; }},
+  };
+}
+
+std::string td(const Cell& c, int span) {
+  return "<td" + (span > 1 ? " colspan=\"" + std::to_string(span) + "\"" : std::string()) +
+         (c.css_class.empty() ? "" : " class=\"" + c.css_class + "\"") + ">" + c.html + "</td>";
+}
+
+// The cells of every patch's row, and which columns have a value on this
+// page: the table leaves out the others.
+struct PatchCells {
+  std::vector<std::vector<Cell>> rows;
+  std::vector<bool> shown;
+  int spanned = 0;  // shown columns of measured values
+  bool above_one = false;
+};
+
+PatchCells patch_cells(const Report& r, const std::vector<Column>& columns) {
+  PatchCells t;
+  t.shown.assign(columns.size(), false);
   for (const PatchResult& p : r.patches) {
-    out << "<tr><td>" << f3(p.target_frequency) << "</td>";
-    if (p.beyond_nyquist) {
-      out << "<td class=\"text\" colspan=\"" << 9 + pixels + heights
-          << "\">sampled beyond the Nyquist frequency: not measured</td>"
-          << (clipping ? clipped_cell(p) : "") << (device ? "<td>" + device_cell(p) + "</td>" : "") << "</tr>\n";
-      continue;
+    std::vector<Cell> row;
+    for (const Column& c : columns) {
+      if (!p.beyond_nyquist || !c.measured) row.push_back(c.cell(p));
+      else if (row.size() == 1)  // the first column of measured values holds the spanning cell
+        row.push_back({"text", "sampled beyond the Nyquist frequency: not measured"});
+      else row.push_back({});
+      t.shown[row.size() - 1] = t.shown[row.size() - 1] || !row.back().html.empty();
+      t.above_one |= row.back().html.find("above-one") != std::string::npos;
     }
-    double low = 0, high = 0;
-    const bool has_limits = limits.curve && limits.curve(p.image_frequency, &low, &high);
-    const char* cell = p.out_of_spec ? " class=\"fail\"" : "";
-    out << "<td>" << f3(p.image_frequency) << "</td>";
-    if (pixels) out << "<td>" << f3(p.image_frequency * k.cycles_per_pixel) << "</td>";
-    if (heights)
-      out << "<td>" << fmt("%.0f", p.image_frequency * k.line_widths_per_height) << "</td>";
-    out << "<td>" << f3(p.modulation) << "</td><td" << cell << ">"
-        << f3(p.peak) << "</td><td>" << (p.has_average ? f3(p.average) : "") << "</td><td>"
-        << (p.has_average ? f3(p.std_dev) : "") << "</td>";
-    out << "<td" << cell << ">" << (has_limits ? f3(low) : "") << "</td><td" << cell << ">"
-        << (has_limits ? fmt("%.2f", high) : "") << "</td>";
-    if (p.out_of_spec)
-      out << "<td class=\"fail\">fail</td>";
-    else if (judged && has_limits)
-      out << "<td class=\"pass\">pass</td>";
-    else
-      out << "<td class=\"text\">" << (judged ? "no limit here" : "") << "</td>";
-    out << "<td>" << (p.aliased ? "* aliased" : "")
-        << (modulation_gone(p) ? std::string(p.aliased ? "<br/>" : "") + "<small>cannot be judged: no modulation left</small>" : "")
-        << "</td>" << (clipping ? clipped_cell(p) : "")
-        << (device ? "<td>" + device_cell(p) + "</td>" : "") << "</tr>\n";
+    t.rows.push_back(row);
+  }
+  for (size_t c = 0; c < columns.size(); c++) t.spanned += t.shown[c] && columns[c].measured;
+  return t;
+}
+
+void patch_table(const Report& r, std::ostream& out) {
+  const std::vector<Column> columns = patch_columns(r);
+  const PatchCells t = patch_cells(r, columns);
+  out << "<section><h2>Per frequency</h2>\n<table class=\"patches\">\n<tr>";
+  for (size_t c = 0; c < columns.size(); c++)
+    if (t.shown[c]) out << "<th>" << columns[c].heading << "</th>";
+  out << "</tr>\n";
+  for (size_t i = 0; i < t.rows.size(); i++) {
+    out << "<tr>";
+    for (size_t c = 0; c < columns.size(); c++) {
+      const bool spanning = r.patches[i].beyond_nyquist && columns[c].measured;
+      if (t.shown[c] && (!spanning || c == 1)) out << td(t.rows[i][c], spanning ? t.spanned : 1);
+    }
+    out << "</tr>\n";
   }
   out << "</table>\n";
+  const ReportLimits limits = limits_for_report(r);
   if (limits.curve)
     out << "<p class=\"note\">Limits of the " << xml_escape(limits.label)
         << " specification at each image frequency.</p>\n";
-  if (device)
+  if (t.above_one)
+    out << "<p class=\"note above-one\">Above 1: the scan shows more modulation than the target "
+           "has. The device or its software sharpened the image, or the target's modulation is "
+           "above what its data file states.</p>\n";
+  if (t.shown.back())
     out << "<p class=\"note\">Device MTF: a least-squares sine wave fitted to every pixel of the "
            "patch, with its standard error; it stands beside the certified peak MTF, is not judged "
            "against any limit, and is not part of mtf's report.</p>\n";
@@ -254,6 +339,18 @@ std::string base64(const std::string& bytes) {
     if (two) o[2] = kBase64[(v >> 6) & 63];
   }
   return out;
+}
+
+// What each colour of the picture marks, under it.
+std::string picture_key() {
+  std::string key = "<ul class=\"key\">\n";
+  for (const DiagnosticMark& m : kDiagnosticMarks) {
+    char colour[8];
+    snprintf(colour, sizeof colour, "#%02x%02x%02x", m.rgb[0], m.rgb[1], m.rgb[2]);
+    key += std::string("<li><span class=\"swatch\" style=\"background:") + colour + "\"></span>" +
+           xml_escape(m.meaning) + "</li>\n";
+  }
+  return key + "</ul>\n";
 }
 
 }  // namespace
@@ -290,17 +387,27 @@ Banner verdict_banner(const Report& r) {
   return b;
 }
 
+// mtf's lines mark a specification's range with the "**" of its footnote,
+// which the banner does not carry.
+static std::string without_footnote_marks(std::string line) {
+  for (size_t at; (at = line.find("**")) != std::string::npos;) line.erase(at, 2);
+  return line;
+}
+
 void write_html_page(const Report& r, const PageExtras& extras, std::ostream& out) {
   const std::string q = r.bar_target ? "CTF" : "MTF";
+  const std::string name = xml_escape(scan_file_name(r.image_file));
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>" << q << " of "
-      << xml_escape(r.image_file) << "</title>\n<style>\n" << page_style() << "</style>\n</head>\n<body>\n";
+      << name << "</title>\n<style>\n" << page_style() << "</style>\n</head>\n<body>\n";
   if (!extras.index_link.empty())
     out << "<p class=\"note\"><a href=\"" << xml_escape(extras.index_link) << "\">All scans of this batch</a></p>\n";
-  out << "<h1>" << q << " of " << xml_escape(r.image_file) << "</h1>\n";
+  out << "<h1>" << q << " of " << name << "</h1>\n<p class=\"path\">" << xml_escape(scan_path(r.image_file))
+      << "</p>\n";
   const Banner b = verdict_banner(r);
   if (!b.css_class.empty()) {
     out << "<div class=\"banner " << b.css_class << "\">" << xml_escape(b.text);
-    for (const std::string& line : verdict_of(r).others) out << "<small>" << xml_escape(line) << "</small>";
+    for (const std::string& line : verdict_of(r).others)
+      out << "<small>" << xml_escape(without_footnote_marks(line)) << "</small>";
     out << "</div>\n";
   }
   const std::string lossy = lossy_note(r);
@@ -322,14 +429,14 @@ void write_html_page(const Report& r, const PageExtras& extras, std::ostream& ou
   if (!extras.diagnostic_png.empty())
     out << "<img class=\"diagnostic\" alt=\"diagnostic image: measuring areas and patch outlines on the scan\" "
            "src=\"data:image/png;base64,"
-        << base64(extras.diagnostic_png) << "\"/>\n";
+        << base64(extras.diagnostic_png) << "\"/>\n" << picture_key();
   else
     out << "<p class=\"note\">" << xml_escape(extras.no_picture_why) << "</p>\n";
   out << "</section>\n<section><h2>Problems</h2>\n";
   if (r.problems.empty()) {
     out << "<p>No problems encountered.</p>\n";
   } else {
-    out << "<ul class=\"problems\">\n";
+    out << "<ul class=\"problems mtf\">\n";
     for (const std::string& line : r.problems) out << "<li>" << xml_escape(line) << "</li>\n";
     out << "</ul>\n";
   }

@@ -1,6 +1,7 @@
 // The MTF (CTF) chart: measured patches only (beyond-Nyquist rows carry no
 // value), limit curves sampled at 200 frequencies over the measured range,
-// and the device's own MTF where the report carries it.
+// and the device's own MTF where the report carries it. A patch whose
+// modulation is gone gets no aliasing cross.
 #include "report/report_plot.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "report/companion_problems.h"
+#include "report/scan_title.h"
 #include "report/svg_chart.h"
 
 const char kPeakColour[] = "#1f5fbf";
@@ -17,6 +20,10 @@ static const char kAverageColour[] = "#2a9d3a";
 static const char kDeviceColour[] = "#00838f";
 static const char kLimitColour[] = "#e08000";
 static const char kNyquistColour[] = "#555555";
+
+// mtf's aliasing mark where it means something: at a patch whose wave is
+// gone, its test found the strongest frequency of what is left, noise.
+static bool judged_aliased(const PatchResult& p) { return p.aliased && !modulation_gone(p); }
 
 void write_svg_plot(const Report& r, const LimitFunction& limits, const std::string& limits_label,
                     std::ostream& out) {
@@ -34,7 +41,7 @@ void write_svg_plot(const Report& r, const LimitFunction& limits, const std::str
     m_max = std::max({m_max, p.peak, p.has_average ? p.average : 0.0,
                       p.has_device ? p.device : 0.0});
     any_failing |= p.out_of_spec;
-    any_aliased |= p.aliased;
+    any_aliased |= judged_aliased(p);
   }
   Points low, high;
   if (limits && !peak.empty()) {
@@ -50,7 +57,7 @@ void write_svg_plot(const Report& r, const LimitFunction& limits, const std::str
   const double nyquist = r.nyquist_frequency();
   const double x_max = std::max(f_max, nyquist) * 1.05;
   SvgChart chart(out, x_max > 0 ? x_max : 1.0, std::ceil(m_max * 1.1 * 10) / 10);
-  chart.title(q + " of " + r.image_file,
+  chart.title(q + " of " + scan_file_name(r.image_file),
               "target " + r.serial_number + ", " + r.direction + ", " +
                   (r.spec.empty() ? std::string("no spec check applied") : r.spec + " spec check applied"));
   chart.axes(r.camera_scale > 0 ? "Image-plane frequency (cycles/mm)" : "Image frequency (cycles/mm)",
@@ -64,7 +71,7 @@ void write_svg_plot(const Report& r, const LimitFunction& limits, const std::str
   chart.line(peak, kPeakColour, "", "peak");
   for (const PatchResult& p : r.patches) {
     if (p.beyond_nyquist) continue;
-    if (p.aliased)
+    if (judged_aliased(p))
       chart.cross(p.image_frequency, p.peak, kAliasColour, "aliased");
     else
       chart.dot(p.image_frequency, p.peak, kPeakColour);

@@ -1,9 +1,10 @@
-// The frame shared by the report's SVG charts: a fixed canvas, linear axes
+// The frame shared by the report's SVG charts: a canvas of fixed width, linear axes
 // from zero with round tick steps and labelled units, lines and markers, and
-// a legend placed inside the axes where it covers the least of the plot.
+// a legend under the axes, where it covers no curve.
 #pragma once
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +25,7 @@ std::string xml_escape(const std::string& s);
 
 class SvgChart {
  public:
-  // Starts the document on `out`; the axes run from 0 to x_max and y_max.
+  // A chart for `out` whose axes run from 0 to x_max and y_max.
   SvgChart(std::ostream& out, double x_max, double y_max);
 
   void title(const std::string& heading, const std::string& subheading);
@@ -37,16 +38,17 @@ class SvgChart {
   // A vertical line across the axes at x with a label at its top.
   void marker_line(double x, const std::string& colour, const std::string& label,
                    const std::string& id);
-  // Draws the entries in a box in whichever inner corner of the axes covers
-  // the fewest of the points drawn so far, then closes the document.
+  // Writes the document to the stream given at construction, with the
+  // entries in a box under the axes (none when there are none). The axes'
+  // frame has the id "plot-area", the legend's group "legend".
   void finish(const std::vector<LegendEntry>& legend);
 
  private:
   double px(double x) const;
   double py(double y) const;
-  void occupy(double sx, double sy) { occupied_.push_back({sx, sy}); }
+  void legend_entry(const LegendEntry& e, double x, double y);  // mark and text, centred on y
 
   std::ostream& out_;
+  std::ostringstream body_;  // what is drawn, until finish() knows the canvas's height
   double x_max_, y_max_;
-  std::vector<std::pair<double, double>> occupied_;  // canvas points already drawn on
 };

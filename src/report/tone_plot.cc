@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "report/scan_title.h"
 #include "report/svg_chart.h"
 
 const char kToneCurveColour[] = "#1f5fbf";
@@ -40,7 +41,7 @@ void write_tone_plot(const Report& r, std::ostream& out) {
   for (double full : {255.0, 4095.0, 65535.0})
     if (gray_max <= full && gray_max > full / 2) y_max = full;
   SvgChart chart(out, 1.0, y_max);
-  chart.title("Tone curve of " + r.image_file,
+  chart.title("Tone curve of " + scan_file_name(r.image_file),
               r.curve.empty() ? std::string("no curve named in the report") : "curve used: " + r.curve);
   chart.axes("Target reflectance (0 to 1)", "Image gray (digital value)");
   chart.line(curve, kToneCurveColour, "", "tone-curve");

@@ -7,7 +7,6 @@
 // (its pages and index). MTF_KEEP_SCREENSHOTS=DIR keeps the screenshots; the
 // batch's are the pictures of docs/reading-the-report.md, under their names.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "browser.h"
 #include "support/harness.h"
 #include "page_support.h"
 #include "report/html_page.h"
@@ -56,34 +56,14 @@ Rgb commonest_colour(const RgbImage& pic) {
   return {best >> 16, best >> 8 & 255, best & 255};
 }
 
-std::string find_chromium() {
-  for (const char* name : {"chromium", "chromium-browser"}) {
-    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    if (system(cmd.c_str()) == 0) return name;
-  }
-  return "";
-}
-
 // Renders `page` (relative to dir) in a fresh browser profile and returns the
-// screenshot; the sandbox is left off only where Chromium refuses it, as
-// root. An empty image, with Chromium's messages in *log, when it fails.
+// screenshot. An empty image, with Chromium's messages in *log, when it fails.
 RgbImage screenshot(const ScratchDir& dir, const std::string& chromium, const std::string& page,
                     const std::string& name, int height, std::string* log) {
   const std::string png = name + ".png";
-  std::vector<std::string> args = {
-      chromium,
-      "--headless",
-      "--disable-gpu",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--hide-scrollbars",
-      "--user-data-dir=" + dir.file("profile-" + name),
-      "--window-size=" + std::to_string(kWidth) + "," + std::to_string(height),
-      "--screenshot=" + dir.file(png),
-      "file://" + dir.file(page)};
-  if (geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
+  std::vector<std::string> args = chromium_command(chromium, dir.file("profile-" + name), kWidth, height);
+  args.push_back("--screenshot=" + dir.file(png));
+  args.push_back("file://" + dir.file(page));
   const RunResult run = run_program_in(dir.path(), "/usr/bin/env", args, "", 120);
   *log = run.err;
   if (run.status != 0) return RgbImage();
@@ -101,11 +81,6 @@ void expect_rendered(const RgbImage& pic, int height, const std::string& log) {
   EXPECT_LT(count_near(pic, {255, 255, 255}, 8), pic.width * pic.height * 95 / 100) << "blank";
 }
 
-std::string chromium_or_skip_message() {
-  return "Chromium is not installed (Debian package chromium, installed by "
-         "scripts/install_deps.sh): the report page is not rendered";
-}
-
 struct Case {
   const char* name;
   std::vector<std::string> generator;
@@ -116,7 +91,7 @@ struct Case {
 
 TEST(ReportPageInBrowser, SampleAndFailingTargetRenderWithCurveAndVerdict) {
   const std::string chromium = find_chromium();
-  if (chromium.empty()) GTEST_SKIP() << chromium_or_skip_message();
+  if (chromium.empty()) GTEST_SKIP() << chromium_missing();
   const Case cases[] = {
       // A saved report holds no clipped pixel counts: its pass is not checked.
       {"sample", {}, "aj", kBannerUncheckedColour, "unchecked\">NOT CHECKED"},
@@ -151,7 +126,7 @@ TEST(ReportPageInBrowser, SampleAndFailingTargetRenderWithCurveAndVerdict) {
 // the picture of where it measured; its index shows each kind of row.
 TEST(ReportPageInBrowser, MeasuredPagesShowThePictureAndTheIndexEveryRow) {
   const std::string chromium = find_chromium();
-  if (chromium.empty()) GTEST_SKIP() << chromium_or_skip_message();
+  if (chromium.empty()) GTEST_SKIP() << chromium_missing();
   ScratchDir dir;
   for (const auto& scan : std::vector<std::pair<std::string, std::vector<std::string>>>{
            {"sample", {}}, {"blurred", {"--blur", "0.05"}}}) {

@@ -370,7 +370,8 @@ TEST(HtmlPage, CameraFiguresInPixelsWhereTheResolutionIsKnown) {
   r.patches.push_back(beyond);
   std::string page = page_of(r, PageExtras());
   EXPECT_NE(page.find("<th>cy/px</th><th>LW/PH</th>"), std::string::npos);
-  EXPECT_NE(page.find("colspan=\"11\">sampled beyond"), std::string::npos) << "all but the first column";
+  EXPECT_NE(page.find("colspan=\"5\" class=\"text\">sampled beyond"), std::string::npos)
+      << "the five columns of measured values this page shows";
   // 4 cy/mm: 0.0508 cy/px, 2 x 0.0508 x 1000 rows = 101.6 LW/PH.
   EXPECT_NE(page.find("<td>4.000</td><td>0.051</td><td>102</td>"), std::string::npos);
   // MTF50 at 4 + 16 x 0.4 / 0.5 = 16.8 cy/mm: 0.21336 cy/px, 426.72 LW/PH.

@@ -112,7 +112,7 @@ TEST(ReportPlot, RenderedPngShowsCurvesLimitsAndMarks) {
   const std::string cmd = "rsvg-convert -o '" + dir.file("plot.png") + "' '" + dir.file("plot.svg") + "'";
   ASSERT_EQ(system(cmd.c_str()), 0) << "rsvg-convert (Debian package librsvg2-bin) is needed";
   const auto img = read_png(dir.file("plot.png"));
-  ASSERT_EQ(img.size(), 500u);
+  ASSERT_GT(img.size(), 500u) << "the axes, and the legend under them";
   EXPECT_GT(count_near(img, {0x1f, 0x5f, 0xbf}, 70, 736), 300) << "peak curve";
   EXPECT_GT(count_near(img, {0x2a, 0x9d, 0x3a}, 70, 736), 150) << "average curve";
   EXPECT_GT(count_near(img, {0x00, 0x83, 0x8f}, 70, 736), 150) << "device curve";
@@ -127,7 +127,8 @@ TEST(ReportPlot, RenderedPngShowsCurvesLimitsAndMarks) {
   }
 }
 
-// The legend lies inside the axes and lists only what the plot shows.
+// The legend lies under the axes and lists only what the plot shows; a
+// patch whose wave is gone gets no aliasing cross, whatever mtf's mark says.
 TEST(ReportPlot, LegendListsOnlyWhatOccurs) {
   Report clean = sample_report();
   for (PatchResult& p : clean.patches)
@@ -136,6 +137,9 @@ TEST(ReportPlot, LegendListsOnlyWhatOccurs) {
   camera.has_resolution = false;
   camera.ppi_horz = camera.ppi_vert = 0;
   camera.camera_scale = 10;
+  Report gone = clean;
+  gone.patches[5].aliased = gone.patches[5].has_device = true;
+  gone.patches[5].device = 0.1 * gone.patches[5].peak;
   struct Case {
     const char* name;
     Report report;
@@ -152,6 +156,8 @@ TEST(ReportPlot, LegendListsOnlyWhatOccurs) {
        {"peak MTF", "Nyquist frequency"},
        {"average MTF", "device", "limit", "outside the limits", "aliasing detected", "spec-low"}},
       {"camera without resolution", camera, false, 1, {"peak MTF", "Image-plane frequency"}, {"Nyquist"}},
+      {"aliased where no modulation is left", gone, false, 3, {"device MTF"},
+       {"aliasing detected", "class=\"aliased\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,10 +168,13 @@ TEST(ReportPlot, LegendListsOnlyWhatOccurs) {
     for (const char* text : c.absent) EXPECT_EQ(svg.find(text), std::string::npos) << text;
     const Legend l = legend_of(svg);
     EXPECT_EQ(l.rows, c.legend_rows);
+    double height = 0;
+    ASSERT_EQ(sscanf(svg.c_str(), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"760\" height=\"%lf\"",
+                     &height), 1);
     EXPECT_GE(l.x, 70);
-    EXPECT_LE(l.x + l.w, 760 - 24) << "legend box inside the axes";
-    EXPECT_GE(l.y, 60);
-    EXPECT_LE(l.y + l.h, 500 - 60);
+    EXPECT_LE(l.x + l.w, 760) << "legend box within the canvas";
+    EXPECT_GE(l.y, 500 - 60 + 40) << "under the axes and their labels";
+    EXPECT_LE(l.y + l.h, height);
   }
 }
 
