@@ -36,7 +36,7 @@ std::string page_style() {
          "}.banner.unchecked{background:" + kBannerUncheckedColour + "}\n"
     ".banner small{display:block;font-size:13px;font-weight:normal}\n"
     "table{border-collapse:collapse;font-size:13px;margin:4px 0}\n"
-    "th,td{border:1px solid #bbb;padding:2px 6px;text-align:right}th{background:#eee}\n"
+    "th,td{border:1px solid #bbb;padding:2px 4px;text-align:right}th{background:#eee}\n"
     "td.text,th.text{text-align:left}\n"
     "td.fail{background:" + kFailCellColour + ";color:#8b0000;font-weight:bold}td.pass{color:#1b5e20}\n"
     "td.verdict.pass{background:" + kPassCellColour + "}td.error{background:" + kErrorCellColour +
@@ -54,7 +54,7 @@ std::string page_style() {
     "p.warning{font-weight:bold;color:#8a4b00;border-left:4px solid #e39b00;padding-left:8px}\n"
     "section{break-inside:avoid}\n"
     "@page{size:A4;margin:12mm}\n"
-    "@media print{body{padding:0;max-width:none}.banner{-webkit-print-color-adjust:exact;"
+    "@media print{body{padding:0;max-width:none}table.patches{font-size:12px}.banner{-webkit-print-color-adjust:exact;"
     "print-color-adjust:exact}td,.swatch{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
     "a{color:inherit;text-decoration:none}}\n";
 }
