@@ -413,15 +413,22 @@ void pattern_middle(const ModelPatch& p, double top_paper_mm, double bottom_pape
 std::vector<LinePoint> middle_points(const TargetModel& m, const GrayView& view, const Affine& T,
                                      bool first) {
   std::vector<LinePoint> out;
-  // Patterns all in one row put every middle point on one line, which
-  // leaves the scale across the row open: their top and bottom edges then
-  // count too. A tone curve that is not linear moves those two readings
-  // apart or together, the scale with them, while the middle stays.
-  bool one_row = true;
+  // Patterns in one row put every middle point on one line, or, of unequal
+  // heights, on lines a fraction of a pattern apart: the scale across the
+  // row is then open, or rests on that short lever, where the noise of the
+  // points grows by the target's height over it. Their top and bottom
+  // edges then count too. A tone curve that is not linear moves those two
+  // readings apart or together, the scale with them, while the middle
+  // stays; rows of patterns a pattern's height apart and more fix the
+  // scale by their middles alone.
+  double lowest = HUGE_VAL, highest = -HUGE_VAL, shortest = HUGE_VAL;
   for (const ModelPatch& p : m.patches)
-    for (const ModelPatch& q : m.patches)
-      one_row = one_row && (p.kind != 'b' || q.kind != 'b' ||
-                            std::fabs((p.y + p.h / 2) - (q.y + q.h / 2)) < 0.5);
+    if (p.kind == 'b') {
+      lowest = std::min(lowest, p.y + p.h / 2);
+      highest = std::max(highest, p.y + p.h / 2);
+      shortest = std::min(shortest, p.h);
+    }
+  const bool one_row = highest - lowest < shortest;
   const double px_per_mm = std::hypot(T.a[1], T.a[4]);
   for (size_t i = 0; i < m.patches.size(); ++i) {
     const ModelPatch& p = m.patches[i];

@@ -101,29 +101,39 @@ TEST(MtfLocate, CornersMatchTheTruth) {
 // Rows of the layout survey: whatever layout the data file describes, the
 // corners are found. Patches that abut (density bands of one column), a
 // grid of three-bar patterns, one row of patterns inside a margin and a
-// frame line, and resolutions of 1:2 either way with 3 mm of paper, the
-// PGM without resolution tags.
-TEST(MtfLocate, AnyLayoutTheDataFileDescribes) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--layout-seed", "9"},
-      {"--layout-seed", "16", "--ppi", "1000", "--rotate", "90", "--noise", "0.01", "--surround"},
-      {"--kind", "bar", "--layout-seed", "35"},
-      {"--kind", "bar", "--layout-seed", "36", "--rotate", "90", "--surround"},
-      {"--kind", "bar", "--bar-rows", "one", "--inner-margin", "3", "--frame", "0.5", "--bars",
-       "3", "--rotate", "270", "--skew", "5", "--noise", "0.01", "--surround"},
-      {"--ppi", "600,1200", "--paper", "3"},
-      {"--ppi", "1000,500", "--paper", "3", "--format", "pgm"},
-      {"--kind", "bar", "--ppi", "1000,500", "--paper", "3"},
-      {"--kind", "bar", "--ppi", "600,1200", "--paper", "3", "--format", "pgm", "--rotate", "90"},
-  };
-  for (const auto& opts : cases) {
-    SCOPED_TRACE(joined(opts));
-    ScratchDir dir;
-    const Generated g = generate(dir, opts);
-    ASSERT_EQ(g.run.status, 0) << g.run.err;
-    expect_truth(locate(dir, g), g);
-  }
+// frame line, one row of patterns of unequal heights under noise (their
+// middles a fraction of a pattern apart fix no scale across the row), and
+// resolutions of 1:2 either way with 3 mm of paper, the PGM without
+// resolution tags.
+class AnyLayout : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(AnyLayout, TheDataFileDescribesIsLocated) {
+  SCOPED_TRACE(joined(GetParam()));
+  ScratchDir dir;
+  const Generated g = generate(dir, GetParam());
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  expect_truth(locate(dir, g), g);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MtfLocate, AnyLayout,
+    ::testing::Values(
+        std::vector<std::string>{"--layout-seed", "9"},
+        std::vector<std::string>{"--layout-seed", "16", "--ppi", "1000", "--rotate", "90",
+                                 "--noise", "0.01", "--surround"},
+        std::vector<std::string>{"--kind", "bar", "--layout-seed", "35"},
+        std::vector<std::string>{"--kind", "bar", "--layout-seed", "36", "--rotate", "90",
+                                 "--surround"},
+        std::vector<std::string>{"--kind", "bar", "--bar-rows", "one", "--inner-margin", "3",
+                                 "--frame", "0.5", "--bars", "3", "--rotate", "270", "--skew", "5",
+                                 "--noise", "0.01", "--surround"},
+        std::vector<std::string>{"--kind", "bar", "--layout-seed", "24", "--noise", "0.01",
+                                 "--seed", "2", "--surround"},
+        std::vector<std::string>{"--ppi", "600,1200", "--paper", "3"},
+        std::vector<std::string>{"--ppi", "1000,500", "--paper", "3", "--format", "pgm"},
+        std::vector<std::string>{"--kind", "bar", "--ppi", "1000,500", "--paper", "3"},
+        std::vector<std::string>{"--kind", "bar", "--ppi", "600,1200", "--paper", "3", "--format",
+                                 "pgm", "--rotate", "90"}));
 
 // The surroundings' light fall-off (4 % at the scan's corners) dims the
 // density patches unevenly and changes the levels along every corner patch
