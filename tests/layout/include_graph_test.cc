@@ -1,6 +1,8 @@
 // The floors of src/: the folders' include graph has no cycle, and the base
 // folder includes nothing outside itself. Reads every source of src/ and
-// follows its quoted includes of the form "folder/file".
+// follows its quoted includes of the form "folder/file". The programs of
+// tools/ sit on top: src/ includes nothing of tools/, and no program
+// includes another's files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,7 +87,7 @@ std::string describe(const IncludeGraph& g, const std::vector<std::string>& cycl
   return text;
 }
 
-const fs::path kSrc = fs::path(MTF_TEST_SOURCE_DIR) / ".." / "src";
+const fs::path kSrc = fs::weakly_canonical(fs::path(MTF_TEST_SOURCE_DIR) / ".." / "src");
 
 TEST(IncludeGraph, FoldersIncludeEachOtherWithoutCycles) {
   const IncludeGraph g = read_include_graph(kSrc);
@@ -98,6 +100,55 @@ TEST(IncludeGraph, BaseIncludesNothingAboveIt) {
   const IncludeGraph g = read_include_graph(kSrc);
   for (const std::string& to : g.edges.at("base"))
     ADD_FAILURE() << "base includes " << to << ": " << g.example.at({"base", to});
+}
+
+// The file a quoted include names, searched as the build searches: beside
+// the including file, then in src/, then in tools/ (the generator's own
+// include root); empty when it is none of the project's.
+fs::path resolve_include(const fs::path& from, const std::string& name) {
+  for (const fs::path& dir : {from.parent_path(), kSrc, kSrc / ".." / "tools"})
+    if (fs::is_regular_file(dir / name)) return fs::weakly_canonical(dir / name);
+  return {};
+}
+
+// Every quoted include of the sources under `top`, as (including file,
+// included file).
+std::vector<std::pair<fs::path, fs::path>> quoted_includes(const fs::path& top) {
+  const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  std::vector<std::pair<fs::path, fs::path>> out;
+  for (const fs::directory_entry& file : fs::recursive_directory_iterator(top)) {
+    if (!file.is_regular_file()) continue;
+    std::ifstream in(file.path());
+    std::smatch m;
+    for (std::string line; std::getline(in, line);) {
+      if (!std::regex_search(line, m, include_line)) continue;
+      const fs::path to = resolve_include(file.path(), m[1].str());
+      if (!to.empty()) out.emplace_back(fs::weakly_canonical(file.path()), to);
+    }
+  }
+  return out;
+}
+
+const fs::path kTools = fs::weakly_canonical(kSrc / ".." / "tools");
+
+// The program folder of a file under tools/, empty for any other file.
+std::string program_of(const fs::path& file) {
+  const fs::path rel = file.lexically_relative(kTools);
+  if (rel.empty() || *rel.begin() == "..") return {};
+  return rel.begin()->string();
+}
+
+TEST(IncludeGraph, SourcesIncludeNothingOfThePrograms) {
+  for (const auto& inc : quoted_includes(kSrc))
+    if (!program_of(inc.second).empty()) ADD_FAILURE() << inc.first << " includes " << inc.second;
+}
+
+TEST(IncludeGraph, ProgramsIncludeOnlyTheirOwnFilesAndTheSources) {
+  for (const auto& inc : quoted_includes(kTools)) {
+    const std::string to = program_of(inc.second);
+    if (!to.empty() && to != program_of(inc.first))
+      ADD_FAILURE() << inc.first << " includes " << inc.second;
+  }
 }
 
 TEST(IncludeGraph, FindsACycleWhereThereIsOne) {
