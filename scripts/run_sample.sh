@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Builds mtf and its target generator (installing what a fresh Debian machine
-# lacks), renders the built-in sample target (500 ppi sine target, moderate
-# blur) into a scratch folder and measures it with mtf in streamlined mode;
-# prints the report. MTF_JOBS caps the build's job count.
+# Builds the five programs (installing what a fresh Debian machine lacks) and
+# says where each is, renders the built-in sample target (500 ppi sine
+# target, moderate blur) into a scratch folder and measures it with mtf in
+# streamlined mode; prints the report. MTF_JOBS caps the build's job count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/install_deps.sh
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-release -j "${MTF_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target mtf mtf-target >/dev/null
+cmake --build build-release -j "${MTF_JOBS:-$(nproc 2>/dev/null || echo 2)}" \
+  --target mtf mtf-measure mtf-report mtf-locate mtf-target >/dev/null
+echo "Programs built:"
+for program in mtf tools/measure/mtf-measure tools/report/mtf-report tools/locate/mtf-locate \
+               tools/target_generator/mtf-target; do
+  echo "  build-release/$program"
+done
+echo
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/mtf-sample-XXXXXX")
 cd "$scratch"
 "$root/build-release/tools/target_generator/mtf-target" -o sample > generator.txt

@@ -1,6 +1,6 @@
 // Generation pipeline and the ground-truth file. The ground truth is a text
-// file of lines "key value ...", documented in its own head and in the
-// README.
+// file of lines "key value ...", documented in its own head and in
+// docs/target-generator.md.
 #include "target_generator/generate.h"
 
 #include <algorithm>
