@@ -13,23 +13,15 @@
 #include "base/mtfexit.h"
 #include "base/run_state.h"
 #include "image/image_loading.h"
+#include "image/tiff_format.h"
 
 // Opens the TIFF and fills in what the input stage records about it.
 static TIFF* open_scan(const char* path) {
   TIFF* tif = TIFFOpen(path, "rm");
   if (!tif) return nullptr;
-  uint32_t cols = 0, rows = 0;
-  uint16_t bps = 8, photometric = 1;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &cols);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
-  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-  rs.g_scan_cols = cols;
-  rs.g_scan_rows = rows;
-  rs.g_bps = bps;
-  rs.g_photometric = photometric;
-  rs.g_bytes_per_pixel = (bps + 7) / 8;
-  rs.g_max_pixel_value = (1 << bps) - 1;
+  record_tiff_format(tif);
+  record_sample_size();
+  const unsigned cols = rs.g_scan_cols, rows = rs.g_scan_rows;
   rs.g_input_row_start = rs.g_input_column_start = 0;
   rs.g_input_last_row = rs.g_input_height_mo = (short)(rows - 1);
   rs.g_input_last_column = rs.g_input_width_mo = (short)(cols - 1);

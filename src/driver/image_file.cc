@@ -24,6 +24,7 @@
 #include "image/image_opener.h"
 #include "image/image_sides.h"
 #include "image/pgm_header.h"
+#include "image/tiff_format.h"
 
 // A name whose last "." begins ".pgm" or ".PGM" is not tried as TIFF.
 static bool named_pgm(const char* name) {
@@ -98,24 +99,17 @@ bool open_image_file(const char* name, TIFF** tif) {
 // the sample size says (an absent BitsPerSample tag is taken as 8 here, while
 // libtiff decodes such a file with 1 bit per sample).
 static void check_tiff(const char* name, TIFF* tif) {
-  uint32_t width = 0, height = 0;
-  uint16_t bps = 8, compression = COMPRESSION_NONE, photometric = PHOTOMETRIC_MINISBLACK;
-  uint16_t sample_format = SAMPLEFORMAT_UINT, samples = 1;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  record_tiff_format(tif);
+  const unsigned width = rs.g_scan_cols;
+  const int bps = rs.g_bps, photometric = rs.g_photometric;
+  uint16_t compression = COMPRESSION_NONE, sample_format = SAMPLEFORMAT_UINT, samples = 1;
   TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
-  rs.g_scan_cols = width;
-  rs.g_scan_rows = height;
-  rs.g_bps = bps;
   if (compression != COMPRESSION_NONE && compression != COMPRESSION_LZW &&
       compression != COMPRESSION_ADOBE_DEFLATE && compression != COMPRESSION_PACKBITS) {
     report_printf("ERROR: B/W or Lossy Compressed Data. Compression type = %d\n", compression);
     mtfexit(-1);
   }
-  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
   TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &sample_format);
-  rs.g_photometric = photometric;
   if (sample_format != SAMPLEFORMAT_UINT) {
     report_printf("ERROR: Signed or float imagery. SampleFormat = %d\n", sample_format);
     mtfexit(-1);
@@ -176,6 +170,5 @@ void read_image_format(const char* name, TIFF* tif) {
           ? tiff_budget_refusal(tif, rs.g_scan_cols, rs.g_scan_rows)
           : pixel_cap_refusal(rs.g_scan_cols, rs.g_scan_rows);
   if (!over.empty()) refuse("ERROR: %s: %s.\n", name, over.c_str());
-  rs.g_bytes_per_pixel = (rs.g_bps + 7) / 8;
-  rs.g_max_pixel_value = (1 << rs.g_bps) - 1;
+  record_sample_size();
 }

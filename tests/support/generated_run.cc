@@ -6,6 +6,7 @@
 
 #include "base/run_state.h"
 #include "driver/run_loop.h"
+#include "image/tiff_format.h"
 #include "target/target_data.h"
 #include "tone/density.h"
 
@@ -16,17 +17,8 @@ GeneratedRun open_generated_run(const ScratchDir& dir, const Generated& g) {
   run.tif = TIFFOpen(g.image_path.c_str(), "r");
   EXPECT_NE(run.tif, nullptr);
   if (!run.tif) return run;
-  uint32_t cols = 0, rows = 0;
-  uint16_t bps = 8;
-  TIFFGetField(run.tif, TIFFTAG_IMAGEWIDTH, &cols);
-  TIFFGetField(run.tif, TIFFTAG_IMAGELENGTH, &rows);
-  TIFFGetField(run.tif, TIFFTAG_BITSPERSAMPLE, &bps);
-  rs.g_scan_cols = cols;
-  rs.g_scan_rows = rows;
-  rs.g_bps = bps;
-  rs.g_photometric = 1;
-  rs.g_bytes_per_pixel = (bps + 7) / 8;
-  rs.g_max_pixel_value = (1 << bps) - 1;
+  record_tiff_format(run.tif);
+  record_sample_size();
   rs.g_obj_img_scale = 1.0;
   rs.g_scan_orient = g.truth.item.at("direction")[0] == "H" ? 0 : 1;
   rs.g_input_test_pattern_xul = (float)g.truth.number("corner_ul", 0);

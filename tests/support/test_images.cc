@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "base/run_state.h"
+#include "image/tiff_format.h"
 
 TestScan ramp_scan(unsigned cols, unsigned rows) {
   TestScan scan;
@@ -107,18 +108,8 @@ void write_test_raw(const std::string& path, const TestScan& scan, unsigned head
 TIFF* open_test_tiff(const std::string& path) {
   TIFF* tif = TIFFOpen(path.c_str(), "r");
   if (!tif) throw std::runtime_error("cannot open " + path);
-  uint32_t cols = 0, rows = 0;
-  uint16_t bps = 8, photometric = 1;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &cols);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
-  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-  rs.g_scan_cols = cols;
-  rs.g_scan_rows = rows;
-  rs.g_bps = bps;
-  rs.g_photometric = photometric;
-  rs.g_bytes_per_pixel = (bps + 7) / 8;
-  rs.g_max_pixel_value = (1 << bps) - 1;
+  record_tiff_format(tif);
+  record_sample_size();
   rs.g_scan_image_file_id = 0;
   return tif;
 }
