@@ -99,11 +99,21 @@ std::vector<fs::path> sources_under(const char* top) {
 // The first folder below the top one: "src/tone/x.cc" gives "tone".
 std::string folder_of(const fs::path& p) { return (++p.begin())->string(); }
 
-std::map<fs::path, std::vector<const Target*>> builders(const std::map<std::string, Target>& ts) {
-  std::map<fs::path, std::vector<const Target*>> out;
+using Builders = std::map<fs::path, std::vector<const Target*>>;
+
+Builders builders(const std::map<std::string, Target>& ts) {
+  Builders out;
   for (const auto& t : ts)
     for (const fs::path& s : t.second.sources) out[s].push_back(&t.second);
   return out;
+}
+
+// The targets that build source s; a failure when there is none.
+std::vector<const Target*> built_into(const Builders& built_by, const fs::path& s) {
+  const auto b = built_by.find(s);
+  if (b != built_by.end()) return b->second;
+  ADD_FAILURE() << s << " is built into no target";
+  return {};
 }
 
 TEST(LibraryFolders, EachSourceFolderIsBuiltIntoOneLibrary) {
@@ -111,14 +121,10 @@ TEST(LibraryFolders, EachSourceFolderIsBuiltIntoOneLibrary) {
   const auto built_by = builders(targets);
   std::map<std::string, std::set<std::string>> libraries_of_folder;
   for (const fs::path& s : sources_under("src")) {
-    const auto b = built_by.find(s);
-    if (b == built_by.end()) {
-      ADD_FAILURE() << s << " is built into no target";
-      continue;
-    }
-    for (const Target* t : b->second)
+    const std::vector<const Target*> into = built_into(built_by, s);
+    for (const Target* t : into)
       if (t->library) libraries_of_folder[folder_of(s)].insert(t->name);
-    if (b->second.size() != 1) ADD_FAILURE() << s << " is built into several targets";
+    if (into.size() > 1) ADD_FAILURE() << s << " is built into several targets";
   }
   for (const auto& f : libraries_of_folder)
     if (f.second.size() != 1)
@@ -130,16 +136,10 @@ TEST(LibraryFolders, EachSourceFolderIsBuiltIntoOneLibrary) {
 TEST(LibraryFolders, ToolsFoldersHoldOneProgramEach) {
   const std::map<std::string, Target> targets = program_targets();
   const auto built_by = builders(targets);
-  for (const fs::path& s : sources_under("tools")) {
-    const auto b = built_by.find(s);
-    if (b == built_by.end()) {
-      ADD_FAILURE() << s << " is built into no target";
-      continue;
-    }
-    for (const Target* t : b->second)
+  for (const fs::path& s : sources_under("tools"))
+    for (const Target* t : built_into(built_by, s))
       if (t->declared_in != s.parent_path())
         ADD_FAILURE() << s << " is built into " << t->name << " of " << t->declared_in;
-  }
   std::map<fs::path, std::vector<std::string>> programs;
   for (const auto& t : targets)
     if (!t.second.library && t.second.declared_in.begin()->string() == "tools")
