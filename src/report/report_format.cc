@@ -80,20 +80,31 @@ std::string json_string(const std::string& s) {
   return q + "\"";
 }
 
-std::string file_name_text(const std::string& s) {
+std::string utf8_text(const std::string& s) {
   std::string out;
   for (size_t at = 0; at < s.size();) {
-    const unsigned char c = (unsigned char)s[at];
     const size_t length = utf8_length(s, at);
     if (length == 0) {
-      out += unicode_escape(c);
+      out += unicode_escape((unsigned char)s[at]);
       at++;
       continue;
     }
+    out.append(s, at, length);
+    at += length;
+  }
+  return out;
+}
+
+std::string file_name_text(const std::string& s) {
+  const std::string text = utf8_text(s);
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char c = (unsigned char)text[at];
+    const size_t length = utf8_length(text, at);
     // C0 controls and DEL, C1 controls (U+0080 to U+009F), and the folder mark.
     const bool unfit = length == 1 ? c < 0x20 || c == 0x7f || c == '/'
-                                   : length == 2 && c == 0xC2 && (unsigned char)s[at + 1] < 0xA0;
-    out += unfit ? std::string("_") : s.substr(at, length);
+                                   : length == 2 && c == 0xC2 && (unsigned char)text[at + 1] < 0xA0;
+    out += unfit ? std::string("_") : text.substr(at, length);
     at += length;
   }
   return out;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "report/report_format.h"
+
 namespace {
 
 const double kWidth = 760, kHeight = 500;
@@ -61,7 +63,7 @@ std::string dash_attr(const std::string& dash) {
 
 std::string xml_escape(const std::string& s) {
   std::string o;
-  for (char c : s) {
+  for (char c : utf8_text(s)) {
     if (c == '&') o += "&amp;";
     else if (c == '<') o += "&lt;";
     else if (c == '>') o += "&gt;";

@@ -20,7 +20,8 @@ struct LegendEntry {
   std::string text;
 };
 
-// Text escaped for XML character data and attribute values.
+// Text escaped for XML character data and attribute values, and made valid
+// UTF-8 as utf8_text makes it.
 std::string xml_escape(const std::string& s);
 
 class SvgChart {

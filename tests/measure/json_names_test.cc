@@ -1,7 +1,8 @@
 // Every JSON document the companions write parses as JSON (and so as UTF-8)
 // whatever the scan is called: a name in Latin-1, with quotes, backslashes
 // or control characters spoils neither its own file nor the batch summary.
-// The output files keep the scan's name as far as a file name can.
+// The output files keep the scan's name as far as a file name can, and the
+// pages show it in UTF-8 too.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -61,6 +62,26 @@ TEST(JsonOutputs, ParseForHostileScanNames) {
   EXPECT_NE(dir.read("o/summary.json").find("\"nonutf\\u00ff\\u00fe.tif\""), std::string::npos);
 }
 
+// The index and the page of a scan whose name is not UTF-8 are UTF-8 still,
+// and show the name's stray bytes as the output names do.
+TEST(HtmlOutputs, ValidUtf8ForANameInLatin1) {
+  ScratchDir dir;
+  ASSERT_EQ(generate(dir, {}).run.status, 0);
+  const std::string scan = "scan\xff\xfe";
+  dir.write(scan + ".tif", dir.read("t.tif"));
+  dir.write(scan + ".txt", dir.read("t.txt"));
+  const RunResult measure = run_program_in(dir.path(), MTF_MEASURE_BINARY, {"--out", "o", scan + ".tif"}, "");
+  ASSERT_EQ(measure.status, 0) << measure.err;
+  for (const std::string page : {"o/index.html", "o/scan\\u00ff\\u00fe.html"}) {
+    SCOPED_TRACE(page);
+    const RunResult strict = run_program_in(
+        dir.path(), "/usr/bin/env",
+        {"python3", "-c", "import sys\nopen(sys.argv[1], encoding='utf-8').read()\n", page}, "");
+    EXPECT_EQ(strict.status, 0) << strict.err;
+    EXPECT_NE(dir.read(page).find("scan\\u00ff\\u00fe.tif"), std::string::npos);
+  }
+}
+
 // The names a lab's scans have: another script, spaces, a Latin-1 byte, and
 // two scans of one name; each keeps its name, and its row of the index
 // leads to its page.
@@ -69,12 +90,12 @@ TEST(OutputNames, KeepTheScansNames) {
   ASSERT_EQ(generate(dir, {}).run.status, 0);
   ASSERT_EQ(mkdir(dir.file("other").c_str(), 0777), 0);
   struct Case {
-    std::string scan, name;
+    std::string scan, name, shown;  // shown: the scan as the index's text gives it
   };
-  const std::vector<Case> cases = {{"ünïcødé_扫描.tif", "ünïcødé_扫描"},
-                                   {"scan 01 Müller.tif", "scan 01 Müller"},
-                                   {"other/scan 01 Müller.tif", "scan 01 Müller-2"},
-                                   {"M\xfcller #1?.tif", "M\\u00fcller #1?"}};
+  const std::vector<Case> cases = {{"ünïcødé_扫描.tif", "ünïcødé_扫描", "ünïcødé_扫描.tif"},
+                                   {"scan 01 Müller.tif", "scan 01 Müller", "scan 01 Müller.tif"},
+                                   {"other/scan 01 Müller.tif", "scan 01 Müller-2", "other/scan 01 Müller.tif"},
+                                   {"M\xfcller #1?.tif", "M\\u00fcller #1?", "M\\u00fcller #1?.tif"}};
   std::vector<std::string> args = {"--out", "o"};
   for (const Case& c : cases) {
     dir.write(c.scan, dir.read("t.tif"));
@@ -88,7 +109,7 @@ TEST(OutputNames, KeepTheScansNames) {
     SCOPED_TRACE(c.name);
     EXPECT_NE(dir.read("o/" + c.name + ".report.txt"), "");
     // The link, percent-decoded, is the page's name.
-    const std::string mark = ".html\">" + c.scan + "</a>";
+    const std::string mark = ".html\">" + c.shown + "</a>";
     const size_t end = index.find(mark);
     ASSERT_NE(end, std::string::npos) << index;
     const size_t begin = index.rfind("href=\"", end) + 6;
