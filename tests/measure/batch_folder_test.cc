@@ -114,6 +114,24 @@ TEST_F(MeasureFolderOwned, KeepListsTheEarlierScansWithTheNewOnes) {
   EXPECT_EQ(files_in(dir_.file("o")), outputs_of({"c"}));
 }
 
+// A scan kept from a batch without pages has no page, so its row of the
+// index leads nowhere; the new scans' rows still lead to theirs.
+TEST_F(MeasureFolderOwned, KeptScansWithoutPagesGetNoLink) {
+  ASSERT_EQ(measure({"--no-html", "a.tif"}).status, 0);
+  const RunResult kept = measure({"--keep", "b.tif"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  const std::string index = dir_.read("o/index.html");
+  EXPECT_NE(index.find("2 scans:"), std::string::npos) << index;
+  std::set<std::string> links;
+  for (size_t at = index.find("href=\""); at != std::string::npos; at = index.find("href=\"", at)) {
+    at += 6;
+    links.insert(index.substr(at, index.find('"', at) - at));
+  }
+  EXPECT_EQ(links, std::set<std::string>{"b.html"});
+  const std::set<std::string> files = files_in(dir_.file("o"));
+  for (const std::string& link : links) EXPECT_EQ(files.count(link), 1u) << link;
+}
+
 // The first batch is held still, its lock taken (its manifest written
 // under it), while the second one tries.
 TEST_F(MeasureFolderOwned, TwoBatchesAtOnceIntoOneFolderTheSecondRefuses) {

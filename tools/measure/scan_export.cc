@@ -3,6 +3,7 @@
 // columns of the summary follow the union of the target frequencies.
 #include "scan_export.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -325,9 +326,13 @@ bool write_summary(const std::vector<ScanOutcome>& scans, const std::string& dir
 
 bool write_batch_index(const std::vector<ScanOutcome>& scans, const std::string& dir) {
   std::vector<IndexEntry> entries;
-  for (const ScanOutcome& s : scans)
-    entries.push_back({s.job.image, s.measured ? &s.report : nullptr,
-                       s.measured ? s.job.name + ".html" : "", s.error});
+  for (const ScanOutcome& s : scans) {
+    // A scan kept from a batch run without pages has none to lead to.
+    const std::string page = s.job.name + kPage;
+    struct stat st;
+    const bool has_page = s.measured && stat((dir + "/" + page).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    entries.push_back({s.job.image, s.measured ? &s.report : nullptr, has_page ? page : "", s.error});
+  }
   return write_file(dir + "/" + kBatchFiles[2],
                     [&](std::ostream& f) { write_html_index("mtf-measure results", entries, f); });
 }

@@ -32,5 +32,5 @@ std::vector<std::string> output_paths(const std::string& dir, const std::vector<
 void remove_batch_files(const std::string& dir);
 
 // Writes DIR/index.html: a row per scan in command-line order linking its
-// page, the scans not measured with their reason.
+// page where DIR holds one, the scans not measured with their reason.
 bool write_batch_index(const std::vector<ScanOutcome>& scans, const std::string& dir);
