@@ -810,6 +810,8 @@ TEST(MeasureCommandLine, WrongOnesAreRefusedWithOneLine) {
       {{"--raw", "10,10", "x.tif"}, "--raw needs COLS,ROWS,HEADER"},
       {{"--memory-limit", "512", "x.tif"}, "--memory-limit needs a size in MiB or GiB"},
       {{"--memory-limit", "2T", "x.tif"}, "--memory-limit needs a size in MiB or GiB"},
+      {{"--max-pixels", "0", "x.tif"}, "--max-pixels needs pixels from 1 to 1073676289"},
+      {{"--max-pixels", "1073676290", "x.tif"}, "--max-pixels needs pixels from 1"},
       {{"--frobnicate", "x.tif"}, "unknown option --frobnicate"},
   };
   for (const Case& c : cases) {
@@ -833,6 +835,36 @@ TEST(MeasureCommandLine, DoubleDashEndsTheOptions) {
     EXPECT_NE(run.err.find("mtf-measure: " + scan + ": cannot read the scan"), std::string::npos)
         << run.err;
     EXPECT_NE(dir.read("mtf-results/" + scan.substr(0, scan.find('.')) + ".json"), "");
+  }
+}
+
+// --max-pixels caps the scans read, the cap itself included: a scan of
+// exactly that many pixels is measured, one pixel fewer refuses it with a
+// line that names the flag.
+TEST(MeasureCommandLine, MaxPixelsCapsTheScansRead) {
+  ScratchDir dir;
+  const Generated g = generate(dir, {});
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  uint32_t cols = 0, rows = 0;
+  TIFF* tif = TIFFOpen(g.image_path.c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &cols);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
+  TIFFClose(tif);
+  const uint64_t pixels = (uint64_t)cols * rows;
+  for (const uint64_t cap : {pixels, pixels - 1}) {
+    SCOPED_TRACE(cap);
+    const RunResult run = run_program_in(
+        dir.path(), MTF_MEASURE_BINARY, {"--no-html", "--max-pixels", std::to_string(cap), "t.tif"}, "");
+    const std::string refusal = "t.tif: an image of " + std::to_string(cols) + " x " +
+                                std::to_string(rows) + " pixels is more than the " +
+                                std::to_string(cap) +
+                                " pixels allowed (raise the limit with --max-pixels)";
+    const bool over = cap < pixels;
+    EXPECT_EQ(run.status, over ? 2 : 0) << run.err;
+    EXPECT_EQ(run.err.find(refusal) != std::string::npos, over) << run.err;
+    EXPECT_EQ(json_value(dir.read("mtf-results/t.json"), "status"),
+              over ? "\"error\"" : "\"measured\"");
   }
 }
 
