@@ -1,7 +1,9 @@
 // A scan whose run never ends cannot hold up mtf-measure: its process is
 // ended at the time limit, and a batch asked to stop ends its processes and
-// leaves no work folder behind. The hung run is real: the scan is a FIFO
-// nobody writes, which the run waits on to open.
+// leaves no work folder behind. The hung run is real: the scan is a file
+// this test holds a write lease on and does not let go, so the run's first
+// open of it waits until the system breaks the lease (45 s by default), as
+// it would for a file another program holds.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,12 +24,63 @@
 
 namespace {
 
-// True once no process holds the FIFO open for reading: its hung run is gone.
-bool nobody_reads(const std::string& fifo) {
-  const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-  if (fd >= 0) close(fd);
-  return fd < 0 && errno == ENXIO;
+// The seconds the system lets a lease holder keep a file from others.
+int lease_break_seconds() {
+  std::ifstream f("/proc/sys/fs/lease-break-time");
+  int seconds = 0;
+  return f >> seconds ? seconds : 0;
 }
+
+// hang.tif, with a data file beside it, held under a write lease while the
+// object lives. The lease's breaking would signal this process with SIGIO,
+// whose default ends it, so that signal is ignored meanwhile.
+class HeldScan {
+ public:
+  explicit HeldScan(const ScratchDir& dir) : old_sigio_(signal(SIGIO, SIG_IGN)) {
+    dir.write("hang.txt", "never read\n");
+    fd_ = open(dir.file("hang.tif").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct stat st;
+    if (fd_ >= 0 && write(fd_, "never read\n", 11) == 11 && fstat(fd_, &st) == 0 &&
+        fcntl(fd_, F_SETLEASE, F_WRLCK) == 0)
+      inode_ = st.st_ino;
+  }
+  ~HeldScan() {
+    if (fd_ >= 0) close(fd_);
+    signal(SIGIO, old_sigio_);
+  }
+  HeldScan(const HeldScan&) = delete;
+  HeldScan& operator=(const HeldScan&) = delete;
+  // Fails the test when the system grants no lease, or breaks leases too
+  // soon for a hang to outlast the test's limits.
+  void check() const {
+    ASSERT_NE(inode_, (ino_t)0) << "no write lease on the scan: " << strerror(errno);
+    ASSERT_GE(lease_break_seconds(), 20) << "the system breaks leases too soon for a hung scan";
+  }
+
+  // Whether a process waits to open the scan: /proc/locks lists a waiter
+  // ("N: -> ...") under this process's lease on its inode ("N: LEASE ...").
+  bool waited_on() const {
+    std::ifstream locks("/proc/locks");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(locks, line);) lines.push_back(line);
+    const std::string pid = " " + std::to_string(getpid()) + " ";
+    const std::string inode = ":" + std::to_string(inode_) + " ";
+    for (const std::string& lease : lines) {
+      if (lease.find(" LEASE ") == std::string::npos || lease.find(pid) == std::string::npos ||
+          lease.find(inode) == std::string::npos)
+        continue;
+      const std::string waiter = lease.substr(0, lease.find(':') + 1) + " -> ";
+      for (const std::string& line : lines)
+        if (line.compare(0, waiter.size(), waiter) == 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  void (*old_sigio_)(int);
+  int fd_ = -1;
+  ino_t inode_ = 0;
+};
 
 // The entries of `folder` whose names start with `prefix`.
 std::vector<std::string> entries(const std::string& folder, const std::string& prefix) {
@@ -40,16 +93,11 @@ std::vector<std::string> entries(const std::string& folder, const std::string& p
   return names;
 }
 
-// A FIFO named hang.tif with a data file beside it.
-void make_hung_scan(const ScratchDir& dir) {
-  ASSERT_EQ(mkfifo(dir.file("hang.tif").c_str(), 0600), 0);
-  dir.write("hang.txt", "never read\n");
-}
-
 TEST(MeasureHungScan, IsEndedAtTheTimeLimitAndTheOthersMeasured) {
   ScratchDir dir;
   ASSERT_EQ(generate(dir, {}).run.status, 0);
-  make_hung_scan(dir);
+  HeldScan held(dir);
+  ASSERT_NO_FATAL_FAILURE(held.check());
   // The limit holds for the good scan too: it must be wide enough for a
   // sanitizer build on a loaded machine to measure it well within it.
   const RunResult run =
@@ -60,14 +108,15 @@ TEST(MeasureHungScan, IsEndedAtTheTimeLimitAndTheOthersMeasured) {
   EXPECT_NE(dir.read("mtf-results/hang.json").find("\"error\": \"timed out after 5 s"),
             std::string::npos);
   EXPECT_NE(dir.read("mtf-results/t.json").find("\"status\": \"measured\""), std::string::npos);
-  EXPECT_TRUE(nobody_reads(dir.file("hang.tif")));
+  EXPECT_FALSE(held.waited_on());
   EXPECT_EQ(entries(dir.file("mtf-results"), ".mtf-measure-"), std::vector<std::string>());
 }
 
 // Starts mtf-measure on the hung scan without a time limit, waits until its
-// measuring process has started, sends `sig` and returns how it ended; the
-// measuring process's id in `measuring`.
-int stopped_batch(const ScratchDir& dir, int sig, pid_t* measuring = nullptr) {
+// measuring process waits on the scan, sends `sig` and returns how the batch
+// ended; the measuring process's id in `measuring`.
+int stopped_batch(const ScratchDir& dir, const HeldScan& held, int sig,
+                  pid_t* measuring = nullptr) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
@@ -77,14 +126,13 @@ int stopped_batch(const ScratchDir& dir, int sig, pid_t* measuring = nullptr) {
     execl(MTF_MEASURE_BINARY, MTF_MEASURE_BINARY, "--timeout", "0", "hang.tif", (char*)nullptr);
     _exit(127);
   }
-  // The batch's measuring process is listed among its children once made.
-  const std::string children =
-      "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+  for (int waited = 0; waited < 3000 && !held.waited_on(); waited++) usleep(10000);
+  EXPECT_TRUE(held.waited_on()) << "the scan's run never opened it";
+  // The batch's measuring process, the one child it has.
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
   pid_t child = 0;
-  for (int waited = 0; waited < 3000 && !child; waited++) {
-    std::ifstream list(children);
-    if (!(list >> child)) usleep(10000);
-  }
+  children >> child;
   if (measuring) *measuring = child;
   kill(pid, sig);
   int status = 0;
@@ -103,10 +151,11 @@ TEST(MeasureHungScan, AStopSignalEndsTheBatchAndRemovesItsWorkFolder) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     ScratchDir dir;
-    make_hung_scan(dir);
-    const int status = stopped_batch(dir, sig);
+    HeldScan held(dir);
+    ASSERT_NO_FATAL_FAILURE(held.check());
+    const int status = stopped_batch(dir, held, sig);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    EXPECT_TRUE(nobody_reads(dir.file("hang.tif")));
+    EXPECT_FALSE(held.waited_on());
     EXPECT_EQ(entries(dir.file("mtf-results"), ".mtf-measure-"), std::vector<std::string>());
   }
 }
@@ -126,9 +175,10 @@ bool within_seconds(Done done) {
 // removes the work folder it left, but not those of live batches.
 TEST(MeasureHungScan, AKilledBatchsProcessEndsAndItsFolderGoesWithTheNext) {
   ScratchDir dir;
-  make_hung_scan(dir);
+  HeldScan held(dir);
+  ASSERT_NO_FATAL_FAILURE(held.check());
   pid_t measuring = 0;
-  const int status = stopped_batch(dir, SIGKILL, &measuring);
+  const int status = stopped_batch(dir, held, SIGKILL, &measuring);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   ASSERT_GT(measuring, 0);
   // Ended, and taken by the process that adopted it.
