@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/input_file.h"
 #include "camera/jpeg_reader.h"
 #include "camera/png_reader.h"
 
@@ -48,7 +49,7 @@ CameraFormat camera_format(FILE* file) {
 }
 
 CameraFormat camera_format(const char* path) {
-  FILE* file = fopen(path, "rb");
+  FILE* file = special_file(path) ? nullptr : fopen(path, "rb");
   if (!file) return CameraFormat::kNone;
   const CameraFormat format = camera_format(file);
   fclose(file);
@@ -82,7 +83,7 @@ CameraRead read_camera_image(FILE* file, const char* name, unsigned max_side, Ca
 
 CameraRead read_camera_image(const char* path, unsigned max_side, CameraImage* image,
                              std::string* error) {
-  FILE* file = fopen(path, "rb");
+  FILE* file = special_file(path) ? nullptr : fopen(path, "rb");
   if (!file) return CameraRead::kOther;
   const CameraRead result = read_camera_image(file, path, max_side, image, error);
   fclose(file);

@@ -32,7 +32,8 @@ enum class CameraRead {
 };
 
 // The camera format whose signature a file's first bytes hold; kNone for
-// any other file and for one that cannot be read.
+// any other file and for one that cannot be read (a FIFO, socket or device
+// is not opened).
 enum class CameraFormat { kNone, kPng, kJpeg };
 CameraFormat camera_format(FILE* file);
 CameraFormat camera_format(const char* path);
@@ -41,7 +42,8 @@ CameraFormat camera_format(const char* path);
 // becomes gray as the Rec. 709 luminance of the stored code values, alpha
 // and transparency are ignored. Sides outside 1..max_side, and sizes beyond
 // the pixel budget or beyond what the file can hold, are refused before the
-// pixels are decoded. On kFailed, *error is one line naming the file.
+// pixels are decoded. On kFailed, *error is one line naming the file. A
+// FIFO, socket or device is not opened: kOther.
 CameraRead read_camera_image(const char* path, unsigned max_side, CameraImage* image,
                              std::string* error);
 

@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "base/input_file.h"
 #include "camera/luminance.h"
 
 namespace {
@@ -198,7 +199,7 @@ bool read_jpeg(FILE* file, const char* name, const CameraLimits& limits, CameraI
 }
 
 bool read_jpeg_steps(const char* path, std::vector<int>* steps) {
-  FILE* file = fopen(path, "rb");
+  FILE* file = special_file(path) ? nullptr : fopen(path, "rb");
   if (!file) return false;
   Decoder decoder;
   jpeg_decompress_struct& cinfo = decoder.cinfo;

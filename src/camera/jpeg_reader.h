@@ -20,5 +20,6 @@ bool read_jpeg(FILE* file, const char* name, const CameraLimits& limits, CameraI
 // The quantisation steps of the first component's DCT coefficients (the
 // luminance of a colour file) of the JPEG file `path`, 64 of them for the
 // 8 x 8 block row by row (index 8 v + u, u the horizontal frequency); false
-// when the file is no JPEG or its header cannot be read.
+// when the file is no JPEG or its header cannot be read (a FIFO, socket or
+// device is not opened).
 bool read_jpeg_steps(const char* path, std::vector<int>* steps);

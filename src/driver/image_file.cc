@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/input_file.h"
 #include "base/mtfexit.h"
 #include "base/report_output.h"
 #include "base/run_state.h"
@@ -65,6 +66,12 @@ static void use_pgm_header(const char* name, const PgmHeader& h) {
 bool open_image_file(const char* name, TIFF** tif) {
   rs.g_pgm = 0;
   rs.g_scan_header = 0;
+  // Said as a file that cannot be opened: any open below could wait.
+  if (special_file(name)) {
+    fprintf(stderr, "\nCould not open %s\n", name);
+    fprintf(stderr, "%s\n\n", kNotRegularFile);
+    return false;
+  }
   std::string refusal;
   *tif = open_through_image_opener(name, kMaxImageSide, &refusal);
   if (!refusal.empty()) refuse("ERROR: %s.\n", refusal.c_str());

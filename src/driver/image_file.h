@@ -10,7 +10,8 @@ typedef struct tiff TIFF;
 // ".pgm" or ".PGM"; otherwise, or when libtiff refuses it, as a descriptor in
 // rs.g_scan_image_file_id, with a binary PGM header read into the format
 // fields (rs.g_pgm = 1). Returns false, after saying why on standard error,
-// when the file cannot be opened. A PGM of more than 8 bits ends the program.
+// when the file cannot be opened (a FIFO, socket or device is not opened at
+// all). A PGM of more than 8 bits ends the program.
 bool open_image_file(const char* name, TIFF** tif);
 
 // Completes the format fields of the opened image: the TIFF checks (each

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/input_file.h"
+
 static const long kNumberCap = 1000000000;  // header numbers stop growing here
 
 // A header number: white space and comments (from '#' to the end of the
@@ -44,7 +46,7 @@ static long pgm_data_offset(FILE* fp) {
 }
 
 bool read_pgm_header(const char* name, PgmHeader* h) {
-  FILE* fp = fopen(name, "rb");
+  FILE* fp = special_file(name) ? nullptr : fopen(name, "rb");
   if (!fp) return false;
   int c;
   while ((c = getc(fp)) == '#') {

@@ -217,6 +217,7 @@ static bool read_any_image(const std::string& path, const RawGeometry* raw, Stor
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return fail(error, path, strerror(errno));
   if (S_ISDIR(st.st_mode)) return fail(error, path, "is a folder");
+  if (!S_ISREG(st.st_mode)) return fail(error, path, "is not a regular file");
   if (raw) {
     if (!image_sides_fit(raw->cols, raw->rows))
       return fail(error, path, "raw size outside " + kSidesRange);

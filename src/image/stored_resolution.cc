@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/input_file.h"
+
 static double tag_ppi(TIFF* tif, ttag_t tag, uint16_t unit) {
   float value = 0;
   if (!TIFFGetField(tif, tag, &value) || !(value > 0) || !std::isfinite(value)) return 0;
@@ -21,7 +23,7 @@ void stored_resolution(TIFF* tif, double* x, double* y) {
 
 void stored_resolution_of(const std::string& path, double* x, double* y) {
   *x = *y = 0;
-  TIFF* tif = TIFFOpen(path.c_str(), "rm");
+  TIFF* tif = special_file(path) ? nullptr : TIFFOpen(path.c_str(), "rm");
   if (!tif) return;
   stored_resolution(tif, x, y);
   TIFFClose(tif);

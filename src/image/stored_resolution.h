@@ -11,5 +11,6 @@
 void stored_resolution(TIFF* tif, double* x, double* y);
 
 // The same for the TIFF file at `path`; 0 and 0 when it is no TIFF libtiff
-// opens. libtiff's messages go to its handlers.
+// opens (a FIFO, socket or device is not opened). libtiff's messages go to
+// its handlers.
 void stored_resolution_of(const std::string& path, double* x, double* y);

@@ -10,11 +10,16 @@
 #include <cstring>
 
 #include "base/console.h"
+#include "base/input_file.h"
 #include "base/mtfexit.h"
 #include "base/run_state.h"
 #include "target/target_data.h"
 
 bool read_target_model(const std::string& path, TargetModel* out, std::string* error) {
+  if (special_file(path)) {
+    *error = path + ": is not a regular file";
+    return false;
+  }
   FILE* probe = fopen(path.c_str(), "r");
   if (!probe) {
     *error = path + ": " + strerror(errno);

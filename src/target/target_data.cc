@@ -17,6 +17,7 @@
 
 #include "base/allocation.h"
 #include "base/console.h"
+#include "base/input_file.h"
 #include "base/mtfexit.h"
 #include "base/problems.h"
 #include "base/report_output.h"
@@ -260,10 +261,11 @@ static void correct_density_order(const Bookkeeping& b, unsigned* white, unsigne
   rs.density_order_correction = 1;
 }
 
-// Opens the file for reading; a directory counts as a file that cannot be
-// opened.
+// Opens the file for reading; a directory, a FIFO, a socket or a device
+// counts as a file that cannot be opened.
 static FILE* open_data_file(const char* path) {
-  FILE* fp = fopen(path, "r");
+  const bool special = special_file(path);
+  FILE* fp = special ? nullptr : fopen(path, "r");
   int error = errno;
   struct stat st;
   if (fp && fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -273,7 +275,7 @@ static FILE* open_data_file(const char* path) {
   }
   if (!fp) {
     fprintf(console_err(), "\nCould not open %s\n", path);
-    fprintf(console_err(), "%s\n\n", strerror(error));
+    fprintf(console_err(), "%s\n\n", special ? kNotRegularFile : strerror(error));
   }
   return fp;
 }

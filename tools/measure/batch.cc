@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/input_file.h"
 #include "batch_folder.h"
 #include "input_clash.h"
 #include "input_listing.h"
@@ -47,11 +48,13 @@ bool make_folders(const std::string& path) {
 
 // Why a scan cannot be started at all, or "".
 std::string unstartable(const ScanJob& job, bool data_given) {
+  if (special_file(job.image)) return "cannot read the scan: not a regular file";
   if (access(job.image.c_str(), R_OK) != 0)
     return std::string("cannot read the scan: ") + strerror(errno);
+  const std::string data = "cannot read the target data file " + job.data_file + ": ";
+  if (special_file(job.data_file)) return data + "not a regular file";
   if (access(job.data_file.c_str(), R_OK) != 0)
-    return "cannot read the target data file " + job.data_file + ": " + strerror(errno) +
-           (data_given ? "" : " (give the data file with --data)");
+    return data + strerror(errno) + (data_given ? "" : " (give the data file with --data)");
   return "";
 }
 

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include "base/input_file.h"
 #include "report/companion_problems.h"
 #include "report/html_index.h"
 #include "report/html_page.h"
@@ -101,13 +102,22 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-bool read_input(const std::string& name, std::string* text) {
+// The text of the report file `name` ("-" for standard input), or false
+// with *why set.
+bool read_input(const std::string& name, std::string* text, std::string* why) {
   std::ostringstream s;
   if (name == "-") {
     s << std::cin.rdbuf();
   } else {
+    if (special_file(name)) {
+      *why = "not a regular file";
+      return false;
+    }
     std::ifstream f(name, std::ios::binary);
-    if (!f) return false;
+    if (!f) {
+      *why = strerror(errno);
+      return false;
+    }
     s << f.rdbuf();
   }
   *text = s.str();
@@ -129,8 +139,9 @@ bool write_file(const std::string& path, const std::function<void(std::ostream&)
 int main(int argc, char** argv) {
   const Options o = parse_options(argc, argv);
   std::string text;
-  if (!read_input(o.input, &text)) {
-    fprintf(stderr, "mtf-report: cannot read %s: %s\n", o.input.c_str(), strerror(errno));
+  std::string why;
+  if (!read_input(o.input, &text, &why)) {
+    fprintf(stderr, "mtf-report: cannot read %s: %s\n", o.input.c_str(), why.c_str());
     return 1;
   }
   ParsedReports parsed = parse_reports(text);
