@@ -1,12 +1,16 @@
 // What mtf-measure's files may do to a folder: replace the names it writes
 // and nothing else. A link standing at one of those names is replaced, not
 // written through; a write that fails (here a file size limit, as a full
-// disk would) leaves no cut file, and then neither a summary nor an index.
+// disk would, and a small disk that fills) leaves no cut file, and then
+// neither a summary nor an index.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,6 +102,52 @@ TEST(MeasureOutputs, AFailedWriteLeavesNoCutFileAndNoSummary) {
   EXPECT_EQ(fresh.status, 2) << fresh.err;
   EXPECT_FALSE(exists(dir.file("fresh/t.html")));
   EXPECT_NE(dir.read("fresh/t.json"), "");
+}
+
+// A tmpfs of `kib` KiB at `path` while the object lives: a disk that fills.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& path, long kib) : path_(path) {
+    const std::string size = "size=" + std::to_string(kib) + "k";
+    mounted_ = mkdir(path.c_str(), 0777) == 0 &&
+               mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) == 0;
+    if (!mounted_) why_ = strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string path_, why_;
+  bool mounted_ = false;
+};
+
+// The page's picture is most of the page: on a disk of half the page's
+// size every other file fits, the picture does not. The batch says so and
+// is not whole, as for any other file that could not be written.
+TEST(MeasureOutputs, APictureThatDoesNotFitIsAFailedWrite) {
+  ScratchDir dir;
+  ASSERT_EQ(generate(dir, {}).run.status, 0);
+  ASSERT_EQ(run_program_in(dir.path(), MTF_MEASURE_BINARY, {"--out", "roomy", "t.tif"}, "").status, 0);
+  const size_t page = dir.read("roomy/t.html").size();
+  SmallDisk disk(dir.file("full"), (long)(page / 2 / 1024));
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.why() << ")";
+  const RunResult run =
+      run_program_in(dir.path(), MTF_MEASURE_BINARY, {"--out", "full/o", "t.tif"}, "");
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(run.err,
+            "mtf-measure: cannot write the picture of full/o/t.html: No space left on device\n"
+            "mtf-measure: no summary or index written, since some files of the batch could not "
+            "be; those of an earlier batch in full/o are removed\n");
+  EXPECT_NE(dir.read("full/o/t.html").find("The run left no picture"), std::string::npos)
+      << "the page, without its picture, is not written";
+  for (const char* batch_file : {"summary.csv", "summary.json", "index.html"})
+    EXPECT_FALSE(exists(dir.file(std::string("full/o/") + batch_file))) << batch_file;
+  EXPECT_EQ(leftovers(dir.file("full/o")), std::vector<std::string>());
 }
 
 // A batch whose outputs would take the place of one of its inputs is

@@ -178,17 +178,23 @@ struct RunContext {
 // The long side of the page's picture, pixels.
 const int kPictureSide = 1200;
 
-// Without the file the page says it has no picture. The working image is
-// not read again once the stages have run: the picture's buffers take its
-// place instead of adding to the run's peak of memory.
-void write_picture() {
+// Without the file the page says it has no picture; a picture made but not
+// written (a full disk) returns the system's reason, else "". The working
+// image is not read again once the stages have run: the picture's buffers
+// take its place instead of adding to the run's peak of memory.
+std::string write_picture() {
   release_image_memory(rs.g_image_array);
   rs.g_image_array = nullptr;
   const std::string png = diagnostic_picture_png(kPictureSide);
-  FILE* f = png.empty() ? nullptr : fopen(kChildPicture, "wb");
-  if (!f) return;
+  if (png.empty()) return "";
+  FILE* f = fopen(kChildPicture, "wb");
+  if (!f) return strerror(errno);
   const bool written = fwrite(png.data(), 1, png.size(), f) == png.size();
-  if (fclose(f) != 0 || !written) remove(kChildPicture);
+  int error = written ? 0 : errno;
+  if (fclose(f) != 0 && written) error = errno;
+  if (error == 0) return "";
+  remove(kChildPicture);
+  return strerror(error);
 }
 
 // The resolution a TIFF scan states for itself; 0 for PGM and raw scans.
@@ -242,7 +248,7 @@ void record_results(void* context) {
   // The working frame's skew: a quarter turn leaves its sense as on the scan.
   r.skew_deg = rs.g_skew_avg * 180 / kPi;
   if (rs.g_debug) r.diagnostic_image = rs.g_debug_file_name;
-  if (run.picture) write_picture();
+  if (run.picture) r.picture_error = write_picture();
   if (!append_scan_record(kChildRecord, r, true, true))
     fprintf(stderr, "mtf-measure: cannot write %s: %s\n", kChildRecord, strerror(errno));
 }

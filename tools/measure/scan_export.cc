@@ -241,6 +241,12 @@ bool write_scan_files(const ScanOutcome& s, const std::string& dir, bool html) {
   ok &= write_file(base + kSvg,
                    [&](std::ostream& f) { write_svg_plot(s.report, limits.curve, limits.label, f); });
   if (html) ok &= write_file(base + kPage, [&](std::ostream& f) { write_page(s, f); });
+  // The page, written without it, says it has none; the batch is not whole.
+  if (html && !s.record.picture_error.empty()) {
+    fprintf(stderr, "mtf-measure: cannot write the picture of %s: %s\n", (base + kPage).c_str(),
+            s.record.picture_error.c_str());
+    ok = false;
+  }
   if (!s.record.diagnostic_image.empty()) {
     const std::string from = s.job.scratch + "/" + s.record.diagnostic_image;
     const std::string to = base + kBox;

@@ -26,6 +26,7 @@ bool append_scan_record(const std::string& path, const ScanRecord& r, bool with_
             r.scale, r.top_gray, r.skew_deg);
     if (!r.lossy.empty()) fprintf(f, "lossy %s\n", r.lossy.c_str());
     if (!r.diagnostic_image.empty()) fprintf(f, "diagnostic %s\n", r.diagnostic_image.c_str());
+    if (!r.picture_error.empty()) fprintf(f, "picture_error %s\n", r.picture_error.c_str());
     for (const std::string& line : r.problems) fprintf(f, "problem %s\n", line.c_str());
   }
   return fclose(f) == 0;
@@ -73,6 +74,8 @@ ScanRecord read_scan_record(const std::string& path) {
       v >> r.skew_deg;
     } else if (key == "diagnostic") {
       r.diagnostic_image = rest;
+    } else if (key == "picture_error") {
+      r.picture_error = rest;
     } else if (key == "problem") {
       r.problems.push_back(rest);
     }

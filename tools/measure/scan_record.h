@@ -37,6 +37,7 @@ struct ScanRecord {
   std::string lossy;  // the scan file's lossy compression ("JPEG"), "" for none
   double skew_deg = 0;  // the average skew with its sign (positive: clockwise), unrounded
   std::string diagnostic_image;  // file written with option d, in the scan's folder; ""
+  std::string picture_error;  // why the page's picture could not be written; "" when it was or none was wanted
   std::vector<std::string> problems;  // lines the report does not hold, for the page and the JSON
 };
 
