@@ -15,13 +15,15 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The temporary files of process `pid` are named this and a serial number.
+std::string part_prefix(long pid) { return ".mtf-part-" + std::to_string(pid) + "-"; }
+
 // A new file of this process's in `folder`, with the mode the umask leaves
 // of 0666 as any output would have; -1 with errno set when none can be made.
 int open_part(const std::string& folder, std::string* name) {
   static unsigned long serial = 0;
   for (;;) {
-    *name = folder + "/" + ".mtf-part-" + std::to_string(getpid()) + "-" +
-            std::to_string(serial++);
+    *name = folder + "/" + part_prefix(getpid()) + std::to_string(serial++);
     const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -41,6 +43,12 @@ bool write_all(int fd, const std::string& bytes) {
 }
 
 }  // namespace
+
+bool part_file_of(const std::string& name, long pid) {
+  const std::string prefix = part_prefix(pid);
+  return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
 
 std::string write_output_file(const std::string& path,
                               const std::function<void(std::ostream&)>& writer) {

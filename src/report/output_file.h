@@ -10,6 +10,12 @@
 #include <string>
 
 // Writes what `writer` puts out to `path`. Returns "" when the file is in
-// place, else the reason (the system's error text); nothing is left behind.
+// place, else the reason (the system's error text); nothing is left behind
+// unless the process is killed while it writes.
 std::string write_output_file(const std::string& path,
                               const std::function<void(std::ostream&)>& writer);
+
+// Whether `name`, an entry of a folder, is a temporary file that process
+// `pid` made there while writing an output: what a process killed while it
+// wrote leaves.
+bool part_file_of(const std::string& name, long pid);

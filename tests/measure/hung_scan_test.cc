@@ -170,9 +170,11 @@ bool within_seconds(Done done) {
   return done();
 }
 
-// A batch killed outright cannot end its processes or remove its work
-// folder: its processes end with it, and the next batch into the folder
-// removes the work folder it left, but not those of live batches.
+// A batch killed outright cannot end its processes, remove its work folder
+// or the temporary file of an output it was writing: its processes end with
+// it, and the next batch into the folder removes the work folder it left and
+// its temporary files, but not those of live batches, nor a temporary file
+// no ended batch's folder owns, nor any other file.
 TEST(MeasureHungScan, AKilledBatchsProcessEndsAndItsFolderGoesWithTheNext) {
   ScratchDir dir;
   HeldScan held(dir);
@@ -195,11 +197,26 @@ TEST(MeasureHungScan, AKilledBatchsProcessEndsAndItsFolderGoesWithTheNext) {
   dir.write("mtf-results/.mtf-measure-live/owner",
             std::to_string(getpid()) + owner.substr(owner.find('\n')));
   ASSERT_EQ(mkdir(dir.file("mtf-results/.mtf-measure-unowned").c_str(), 0700), 0);
+  // What the killed batch would leave of an output it was writing, beside
+  // look-alikes: a live process's, one of an ended process that owns no
+  // work folder (the scan's process), and names off the pattern.
+  const std::string killed = owner.substr(0, owner.find('\n'));
+  const std::string part = ".mtf-part-";
+  const std::vector<std::string> gone = {part + killed + "-0", part + killed + "-17"};
+  std::vector<std::string> stay = {part + std::to_string(getpid()) + "-0",
+                                   part + std::to_string(measuring) + "-0",
+                                   part + killed + "-0.html", part + killed + "-", part + killed};
+  for (const std::string& name : gone) dir.write("mtf-results/" + name, "cut");
+  for (const std::string& name : stay) dir.write("mtf-results/" + name, "cut");
   const RunResult next = run_program_in(dir.path(), MTF_MEASURE_BINARY, {"missing.tif"}, "");
   EXPECT_EQ(next.status, 2) << next.err;
   std::vector<std::string> kept = entries(dir.file("mtf-results"), ".mtf-measure-");
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(kept, (std::vector<std::string>{".mtf-measure-live", ".mtf-measure-unowned"}));
+  std::vector<std::string> parts = entries(dir.file("mtf-results"), part);
+  std::sort(parts.begin(), parts.end());
+  std::sort(stay.begin(), stay.end());
+  EXPECT_EQ(parts, stay);
 }
 
 }  // namespace

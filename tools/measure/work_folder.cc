@@ -14,6 +14,8 @@
 #include <sstream>
 #include <vector>
 
+#include "report/output_file.h"
+
 namespace {
 
 const char kPrefix[] = ".mtf-measure-";
@@ -32,17 +34,29 @@ std::string here() {
   return std::string(host) + "\n" + ns + "\n";
 }
 
-// Whether the folder's owner file names a process of here that has ended.
-bool stale(const std::string& folder) {
+// The process id the folder's owner file names when that process is of
+// here and has ended; 0 otherwise.
+long ended_owner(const std::string& folder) {
   std::ifstream f(folder + "/" + kOwnerFile);
   std::string pid_line;
-  if (!std::getline(f, pid_line)) return false;
+  if (!std::getline(f, pid_line)) return 0;
   std::ostringstream rest;
   rest << f.rdbuf();
   char* end = nullptr;
   const long pid = strtol(pid_line.c_str(), &end, 10);
-  if (pid <= 0 || *end != '\0' || rest.str() != here()) return false;
-  return kill((pid_t)pid, 0) != 0 && errno == ESRCH;
+  if (pid <= 0 || *end != '\0' || rest.str() != here()) return 0;
+  return kill((pid_t)pid, 0) != 0 && errno == ESRCH ? pid : 0;
+}
+
+// The names in `dir`, "." and ".." left out.
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
 }
 
 }  // namespace
@@ -71,13 +85,15 @@ std::string make_work_folder(const std::string& dir) {
 }
 
 void remove_stale_work_folders(const std::string& dir) {
-  std::vector<std::string> stale_folders;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string path = dir + "/" + e->d_name;
-      if (strncmp(e->d_name, kPrefix, strlen(kPrefix)) == 0 && stale(path)) stale_folders.push_back(path);
-    }
-    closedir(d);
+  const std::vector<std::string> names = entries(dir);
+  for (const std::string& name : names) {
+    if (name.compare(0, strlen(kPrefix), kPrefix) != 0) continue;
+    const std::string folder = dir + "/" + name;
+    const long owner = ended_owner(folder);
+    if (owner == 0) continue;
+    // Outputs the killed batch was writing when it ended.
+    for (const std::string& part : names)
+      if (part_file_of(part, owner)) unlink((dir + "/" + part).c_str());
+    remove_tree(folder);
   }
-  for (const std::string& folder : stale_folders) remove_tree(folder);
 }

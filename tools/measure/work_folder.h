@@ -11,8 +11,10 @@
 std::string make_work_folder(const std::string& dir);
 
 // Removes the work folders in `dir` whose owner has provably ended: one of
-// this host and process id namespace whose process id is no longer alive.
-// A folder without its owner's name, or of a live process, stays.
+// this host and process id namespace whose process id is no longer alive;
+// and with each, the temporary output files of that process in `dir`
+// (report/output_file.h). A folder without its owner's name, or of a live
+// process, stays, and so does every other file.
 void remove_stale_work_folders(const std::string& dir);
 
 // Removes `path` and everything in it, never following a link.
