@@ -12,6 +12,7 @@
 #include "base/units.h"
 #include "locate/affine.h"
 #include "locate/agreement.h"
+#include "locate/model_check.h"
 #include "locate/bar_search.h"
 #include "locate/coarse_image.h"
 #include "locate/edge_lines.h"
@@ -40,8 +41,6 @@ struct Point {
 
 double centre_x(const ModelPatch& p) { return p.x + p.w / 2; }
 double centre_y(const ModelPatch& p) { return p.y + p.h / 2; }
-
-using MmPoint = std::pair<double, double>;
 
 // Places of bare paper inside the target: points at least kPaperClearMm
 // from every patch and from the target edge, at most about 40 of them,
@@ -308,6 +307,7 @@ struct Search {
   bool cut = false;       // one to three corner patches of a target that leaves the image
   bool mirrored = false;  // the target agrees only as its mirror image
   bool two = false;       // a second target, apart from the best one, agrees as well
+  bool misfit = false;    // four corner patches frame a printed target that disagrees
   double agreement = -2;
   Affine T;  // target mm to scan pixels
 };
@@ -402,8 +402,11 @@ Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
             if (!plausible_resolution(T)) continue;
             if (mirror && (best.mirrored || best.agreement >= kMinAgreement)) continue;
             if (mirror) {
-              best.mirrored =
-                  best.mirrored || density_agreement(m, ci, T, false, &paper) >= kMinAgreement;
+              // The paper places alone agree with any printed target: the
+              // patches must agree on their own too.
+              best.mirrored = best.mirrored ||
+                              (density_agreement(m, ci, T, false, &paper) >= kMinAgreement &&
+                               density_agreement(m, ci, T) >= kMinAgreement);
               continue;
             }
             const double agreement = density_agreement(m, ci, T);
@@ -416,6 +419,7 @@ Search find_sine_target(const TargetModel& m, const CoarseImage& ci) {
       }
     }
   best.found = best.agreement >= kMinAgreement;
+  best.misfit = !best.found && best.agreement > -2 && printed_target_at(m, ci, best.T, paper);
   for (const Affine& T : accepted) best.two = best.two || apart(m, best.T, T);
   // Fewer than three corner patches inside: any two of them may tell a cut,
   // or a single one.
@@ -539,6 +543,14 @@ bool locate_in_image(const TargetModel& model, const StoredImage& img, const std
   out->inverted = ci.flipped;
   if (model.bar) return locate_bar_target(model, img, ci, image, datafile, out, error);
   const Search s = find_sine_target(model, ci);
+  const std::vector<MmPoint> paper = paper_places(model);
+  if (s.misfit && !s.mirrored) {
+    const std::string finding = layout_finding(model, ci, s.T, paper);
+    *error = target_mismatch_line(
+        image, datafile,
+        finding.empty() ? "its density patches do not follow the densities it states" : finding);
+    return false;
+  }
   // A mirrored target is named before a cut one: the cut's hypotheses
   // would take its mirror image's corner patches for a target's edge.
   const Miss why = s.found      ? (s.two ? Miss::two : Miss::scale)
@@ -562,6 +574,11 @@ bool locate_in_image(const TargetModel& model, const StoredImage& img, const std
       *error = refusal_line(Miss::unfitted, false, image, datafile);
       return false;
     }
+  }
+  const std::string finding = layout_finding(model, ci, T, paper);
+  if (!finding.empty()) {
+    *error = target_mismatch_line(image, datafile, finding);
+    return false;
   }
   describe(f.inner, T, out);
   out->rotation = 0;

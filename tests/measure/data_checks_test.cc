@@ -253,4 +253,71 @@ TEST(MeasureLocatedTarget, TargetOfAnotherSizeIsRefusedAsTheWrongDataFile) {
   EXPECT_EQ(locate.err.compare(0, refusal.size() + 12, "mtf-locate: " + refusal), 0) << locate.err;
 }
 
+// A located target whose patches disagree with the data file's layout:
+// densities in another order, or a sine patch the scan lacks. Both the
+// batch and the locator refuse it naming the data file.
+TEST(MeasureLocatedTarget, PatchesThatDisagreeWithTheDataFileAreRefused) {
+  using Densities = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::vector<std::string> generator;
+    std::function<Densities(Densities)> restate;  // the data file's densities, in file order
+    const char* blank;                            // the sine patch painted over with paper
+    const char* finding;
+  };
+  const char* order = "its density patches do not follow the densities it states: ";
+  for (const Case& c : {
+           Case{"densities in another order", {"--ppi", "600", "--skew", "1.2"},
+                [](Densities d) {
+                  Densities out;
+                  for (size_t i = 0; i < d.size(); i++) out.push_back(d[i * 5 % d.size()]);
+                  return out;
+                },
+                "", order},
+           Case{"densities swapped in pairs", {"--invert", "--rotate", "180", "--tone", "gamma"},
+                [](Densities d) {
+                  for (size_t i = 0; i + 1 < d.size(); i += 2) std::swap(d[i], d[i + 1]);
+                  return d;
+                },
+                "", order},
+           Case{"two densities swapped", {"--bits", "16", "--noise", "0.005"},
+                [](Densities d) {
+                  std::swap(d[3], d[4]);
+                  return d;
+                },
+                "", "its density patches do not follow the densities it states: 2 of "},
+           Case{"a sine patch the scan lacks", {"--ppi", "450,470"}, nullptr, "S03",
+                "it has no sine patch at 3 cy/mm, where the data file states one"},
+       }) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const Generated g = generate(dir, c.generator);
+    ASSERT_EQ(g.run.status, 0) << g.run.err;
+    if (c.restate) {
+      DataText d(dir.read("t.txt"));
+      Densities densities;
+      for (size_t r = 0; r < d.records.size(); r++)
+        if (tolower(d.lines[d.records[r][1]][0]) == 'd') densities.push_back(d.lines[d.records[r][6]]);
+      densities = c.restate(densities);
+      size_t k = 0;
+      for (size_t r = 0; r < d.records.size(); r++)
+        if (tolower(d.lines[d.records[r][1]][0]) == 'd') d.lines[d.records[r][6]] = densities[k++];
+      dir.write("t.txt", d.text());
+    }
+    if (*c.blank) {
+      const double paper = read_tiff(dir.file("t.tif")).at(2, 2);
+      edit_patch(dir, g, c.blank, [paper](double, double, double) { return paper; });
+    }
+    const std::string refusal = std::string("the target in t.tif does not match t.txt (") + c.finding;
+    const RunResult measure = run_program_in(dir.path(), MTF_MEASURE_BINARY, {"t.tif"}, "");
+    EXPECT_EQ(measure.status, 2);
+    EXPECT_NE(measure.err.find(refusal), std::string::npos) << measure.err;
+    EXPECT_NE(measure.err.find("): is it the right data file?"), std::string::npos) << measure.err;
+    EXPECT_NE(json_value(dir.read("mtf-results/t.json"), "error").find(refusal), std::string::npos);
+    const RunResult locate = run_program_in(dir.path(), MTF_LOCATE_BINARY, {"t.tif", "t.txt"}, "");
+    EXPECT_EQ(locate.status, 2);
+    EXPECT_EQ(locate.err.compare(0, refusal.size() + 12, "mtf-locate: " + refusal), 0) << locate.err;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "support/mtf_arguments.h"
 #include "support/test_images.h"
@@ -27,8 +28,8 @@ std::string json_value(const std::string& json, const std::string& key) {
   return json.substr(from, json.find_first_of(",}\n", from) - from);
 }
 
-void clip_valleys(const ScratchDir& dir, const Generated& g, const std::string& patch,
-                  double share) {
+void edit_patch(const ScratchDir& dir, const Generated& g, const std::string& patch,
+                const std::function<double(double, double, double)>& edit) {
   const GrayImage img = read_tiff(dir.path() + "/t.tif");
   ASSERT_GT(img.width, 0);
   const double col_per_mm = g.truth.number("ppi", 0) / 25.4,
@@ -49,9 +50,15 @@ void clip_valleys(const ScratchDir& dir, const Generated& g, const std::string& 
     scan.values = img.value;
     for (int r = r0; r <= r1; r++)
       for (int c = c0; c <= c1; c++)
-        if (img.at(c, r) < lo + share * (hi - lo)) scan.values[(size_t)r * img.width + c] = 0;
+        scan.values[(size_t)r * img.width + c] = (uint16_t)edit(img.at(c, r), lo, hi);
     write_test_tiff(dir.path() + "/t.tif", scan, img.bits, 1);
     return;
   }
   FAIL() << "no patch " << patch;
+}
+
+void clip_valleys(const ScratchDir& dir, const Generated& g, const std::string& patch,
+                  double share) {
+  edit_patch(dir, g, patch,
+             [share](double v, double lo, double hi) { return v < lo + share * (hi - lo) ? 0 : v; });
 }
