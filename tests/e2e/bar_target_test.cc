@@ -13,6 +13,7 @@
 #include "support/mtf_arguments.h"
 #include "support/sine_table.h"
 #include "support/generated_target.h"
+#include "support/generator_cases.h"
 
 namespace {
 
@@ -33,22 +34,29 @@ void expect_ctf_matches_truth(const Generated& g, const RunResult& r) {
   }
 }
 
-TEST(BarTargetRun, CtfMatchesTheTruthInEveryRotation) {
-  for (const char* rotate : {"0", "90", "180", "270"})
-    for (bool nonlinear : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "rotate " << rotate << (nonlinear ? ", nonlinear" : ""));
-      ScratchDir dir;
-      std::vector<std::string> options = {"--kind", "bar", "--rotate", rotate};
-      if (nonlinear) options.push_back("--nonlinear");
-      const Generated g = generate(dir, options);
-      ASSERT_EQ(g.run.status, 0) << g.run.err;
-      const RunResult r = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "\nn\n");
-      EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_NE(r.out.find("peak CTF\n"), std::string::npos) << r.out;
-      EXPECT_EQ(r.out.find(kPolarityWarning), std::string::npos);
-      expect_ctf_matches_truth(g, r);
-    }
+// Bar targets in every turn, with a linear and a curved tone response.
+const std::vector<GeneratorArgs> kBarTargets = {
+    {"--kind", "bar", "--rotate", "0"},   {"--kind", "bar", "--rotate", "0", "--nonlinear"},
+    {"--kind", "bar", "--rotate", "90"},  {"--kind", "bar", "--rotate", "90", "--nonlinear"},
+    {"--kind", "bar", "--rotate", "180"}, {"--kind", "bar", "--rotate", "180", "--nonlinear"},
+    {"--kind", "bar", "--rotate", "270"}, {"--kind", "bar", "--rotate", "270", "--nonlinear"},
+};
+
+class BarTargetTurns : public ::testing::TestWithParam<GeneratorArgs> {};
+
+TEST_P(BarTargetTurns, CtfMatchesTheTruth) {
+  ScratchDir dir;
+  const Generated g = generate(dir, GetParam());
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  const RunResult r = run_program_in(dir.path(), MTF_BINARY, mtf_arguments(g.truth), "\nn\n");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("peak CTF\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(kPolarityWarning), std::string::npos);
+  expect_ctf_matches_truth(g, r);
 }
+
+INSTANTIATE_TEST_SUITE_P(BarTargetRun, BarTargetTurns, ::testing::ValuesIn(kBarTargets),
+                         generator_case_name);
 
 TEST(BarTargetRun, SixteenBitsWithNonlinearTable) {
   ScratchDir dir;

@@ -13,6 +13,7 @@
 #include "support/harness.h"
 #include "support/mtf_arguments.h"
 #include "support/generated_target.h"
+#include "support/generator_cases.h"
 
 namespace {
 
@@ -32,34 +33,36 @@ RunResult measure_on(const char* threads, const ScratchDir& dir, const Generated
   return r;
 }
 
-TEST(Threads, OneAndSeveralThreadsGiveTheSameRun) {
-  const std::vector<std::vector<std::string>> targets = {
-      {"--bits", "16", "--compression", "lzw"},
-      {"--rotate", "90", "--noise", "0.01"},
-      {"--rotate", "180", "--compression", "deflate", "--min-is-white"},
-      {"--rotate", "270", "--skew", "2", "--compression", "packbits"},
-      {"--bits", "16", "--skew", "-3.5", "--noise", "0.02"},
-      // Uncompressed images of several MiB are read on several threads too.
-      {"--ppi", "900", "--bits", "16", "--noise", "0.002"},
-      {"--ppi", "900", "--bits", "16", "--rotate", "90"},
-  };
-  for (const std::vector<std::string>& options : targets) {
-    SCOPED_TRACE(options[0] + " " + options[1] + " " + options[2]);
-    ScratchDir dir;
-    const Generated g = generate(dir, options);
-    ASSERT_EQ(g.run.status, 0) << g.run.err;
-    const RunResult one = measure_on("1", dir, g);
-    const std::string one_box = dir.read("t_box.tif");
-    const RunResult several = measure_on("4", dir, g);
-    ASSERT_EQ(one.status, 1) << one.err;
-    EXPECT_EQ(several.status, one.status);
-    ASSERT_NE(one.out.find("End of Report for t.tif"), std::string::npos) << one.out;
-    EXPECT_EQ(without_first_line(several.out), without_first_line(one.out));
-    EXPECT_EQ(without_first_line(several.report), without_first_line(one.report));
-    EXPECT_EQ(several.err, one.err);
-    ASSERT_FALSE(one_box.empty());
-    EXPECT_TRUE(dir.read("t_box.tif") == one_box);
-  }
+const std::vector<GeneratorArgs> kTargets = {
+    {"--bits", "16", "--compression", "lzw"},
+    {"--rotate", "90", "--noise", "0.01"},
+    {"--rotate", "180", "--compression", "deflate", "--min-is-white"},
+    {"--rotate", "270", "--skew", "2", "--compression", "packbits"},
+    {"--bits", "16", "--skew", "-3.5", "--noise", "0.02"},
+    // Uncompressed images of several MiB are read on several threads too.
+    {"--ppi", "900", "--bits", "16", "--noise", "0.002"},
+    {"--ppi", "900", "--bits", "16", "--rotate", "90"},
+};
+
+class Threads : public ::testing::TestWithParam<GeneratorArgs> {};
+
+TEST_P(Threads, OneAndSeveralThreadsGiveTheSameRun) {
+  ScratchDir dir;
+  const Generated g = generate(dir, GetParam());
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  const RunResult one = measure_on("1", dir, g);
+  const std::string one_box = dir.read("t_box.tif");
+  const RunResult several = measure_on("4", dir, g);
+  ASSERT_EQ(one.status, 1) << one.err;
+  EXPECT_EQ(several.status, one.status);
+  ASSERT_NE(one.out.find("End of Report for t.tif"), std::string::npos) << one.out;
+  EXPECT_EQ(without_first_line(several.out), without_first_line(one.out));
+  EXPECT_EQ(without_first_line(several.report), without_first_line(one.report));
+  EXPECT_EQ(several.err, one.err);
+  ASSERT_FALSE(one_box.empty());
+  EXPECT_TRUE(dir.read("t_box.tif") == one_box);
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, Threads, ::testing::ValuesIn(kTargets), generator_case_name);
 
 }  // namespace

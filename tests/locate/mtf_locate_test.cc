@@ -13,6 +13,7 @@
 #include "support/camera_files.h"
 #include "support/sine_table.h"
 #include "support/generated_target.h"
+#include "support/generator_cases.h"
 
 namespace {
 
@@ -62,8 +63,15 @@ void expect_truth(const std::vector<std::string>& w, const Generated& g,
   }
 }
 
-TEST(MtfLocate, CornersMatchTheTruth) {
-  const std::vector<std::vector<std::string>> cases = {
+// The located corners of one generated target against its ground truth.
+void expect_located_at_truth(const GeneratorArgs& opts) {
+  ScratchDir dir;
+  const Generated g = generate(dir, opts);
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  expect_truth(locate(dir, g), g);
+}
+
+const std::vector<GeneratorArgs> kCornerCases = {
       {"--ppi", "400"},
       {"--ppi", "400", "--rotate", "90", "--skew", "-3", "--surround"},
       {"--ppi", "400", "--rotate", "180", "--skew", "8", "--noise", "0.01", "--bits", "16"},
@@ -86,17 +94,12 @@ TEST(MtfLocate, CornersMatchTheTruth) {
       // Under heavy blur, at a whole-pixel offset, where the steep curve
       // moves the edge readings of the coarse bars most.
       {"--kind", "bar", "--tone", "s:5", "--blur", "0.08", "--offset", "100,100"},
-  };
-  for (const auto& opts : cases) {
-    std::string name;
-    for (const auto& o : opts) name += o + " ";
-    SCOPED_TRACE(name);
-    ScratchDir dir;
-    const Generated g = generate(dir, opts);
-    ASSERT_EQ(g.run.status, 0) << g.run.err;
-    expect_truth(locate(dir, g), g);
-  }
-}
+};
+
+class MtfLocateCorners : public ::testing::TestWithParam<GeneratorArgs> {};
+TEST_P(MtfLocateCorners, MatchTheTruth) { expect_located_at_truth(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(MtfLocate, MtfLocateCorners, ::testing::ValuesIn(kCornerCases),
+                         generator_case_name);
 
 // Rows of the layout survey: whatever layout the data file describes, the
 // corners are found. Patches that abut (density bands of one column), a

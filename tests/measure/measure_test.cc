@@ -28,53 +28,64 @@ std::string without_date(const std::string& report) {
   return eol == std::string::npos ? "" : report.substr(eol + 1);
 }
 
-TEST(MeasureReport, IsMtfsReportForEveryOptionSet) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> generator;  // extra generator options
-    std::string mtf_input;               // mtf's answers
-    std::vector<std::string> flags;      // the same for mtf-measure
-    double corner_shift;                 // added to every corner (option b refines it away)
-  };
-  const std::vector<Case> cases = {
-      {"a", {}, "a\nn\n", {"--options", "a"}, 0},
-      {"ae", {"--noise", "0.005"}, "ae\nn\n", {"--average", "--verbose"}, 0},
-      {"k", {}, "k\nn\n", {"--spec", "appendix-f"}, 0},
-      {"j", {"--skew", "1"}, "j\nn\n", {"--spec=piv"}, 0},
-      {"b", {}, "b\nn\n", {"--refine-corners"}, 3},
-      {"c 6", {}, "c\n6\nn\n", {"--curve", "6"}, 0},
-      {"p 600", {"--printer", "600"}, "p\n600\nn\n", {"--printer", "600"}, 0},
-      {"g", {}, "g\n1.5\nn\n", {"--camera", "1.5"}, 0},
-      {"bar ae", {"--kind", "bar", "--rotate", "90"}, "ae\nn\n", {"--options", "ae"}, 0},
-      {"d", {}, "d\nn\n", {"--diagnostic-image"}, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    const Generated g = generate(dir, c.generator);
-    ASSERT_EQ(g.run.status, 0) << g.run.err;
-    std::vector<std::string> args = corner_args(g.truth);
-    for (size_t i = 0; i < 6; i++) args[i] = std::to_string(std::stod(args[i]) + c.corner_shift);
+struct OptionSet {
+  const char* name;
+  std::vector<std::string> generator;  // extra generator options
+  std::string mtf_input;               // mtf's answers
+  std::vector<std::string> flags;      // the same for mtf-measure
+  double corner_shift;                 // added to every corner (option b refines it away)
+};
 
-    std::vector<std::string> mtf_args = {"t.tif", "t.txt"};
-    mtf_args.insert(mtf_args.end(), args.begin(), args.end());
-    const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, mtf_args, c.mtf_input);
-    ASSERT_EQ(mtf.status, 1) << mtf.err;
+const std::vector<OptionSet> kOptionSets = {
+    {"a", {}, "a\nn\n", {"--options", "a"}, 0},
+    {"ae", {"--noise", "0.005"}, "ae\nn\n", {"--average", "--verbose"}, 0},
+    {"k", {}, "k\nn\n", {"--spec", "appendix-f"}, 0},
+    {"j", {"--skew", "1"}, "j\nn\n", {"--spec=piv"}, 0},
+    {"b", {}, "b\nn\n", {"--refine-corners"}, 3},
+    {"c 6", {}, "c\n6\nn\n", {"--curve", "6"}, 0},
+    {"p 600", {"--printer", "600"}, "p\n600\nn\n", {"--printer", "600"}, 0},
+    {"g", {}, "g\n1.5\nn\n", {"--camera", "1.5"}, 0},
+    {"bar ae", {"--kind", "bar", "--rotate", "90"}, "ae\nn\n", {"--options", "ae"}, 0},
+    {"d", {}, "d\nn\n", {"--diagnostic-image"}, 0},
+};
 
-    std::vector<std::string> flags = {"--out", "res", "--corners", corners_flag(args),
-                                      "--direction", args[6]};
-    if (args.size() > 7) flags.insert(flags.end(), {"--rotation", args[7]});
-    flags.insert(flags.end(), c.flags.begin(), c.flags.end());
-    flags.push_back("t.tif");
-    const RunResult measure = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
-    EXPECT_LE(measure.status, 1) << measure.err;
-    EXPECT_EQ(measure.err, "");
-    const std::string report = dir.read("res/t.report.txt");
-    ASSERT_NE(report, "") << measure.err;
-    EXPECT_EQ(without_date(report), without_date(mtf.report));
-    EXPECT_EQ(report.substr(0, report.find('\n')).size(), mtf.report.substr(0, mtf.report.find('\n')).size());
-  }
+std::string option_set_name(const testing::TestParamInfo<OptionSet>& info) {
+  std::string name = info.param.name;
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name;
 }
+
+class MeasureReport : public ::testing::TestWithParam<OptionSet> {};
+
+TEST_P(MeasureReport, IsMtfsReport) {
+  const OptionSet& c = GetParam();
+  ScratchDir dir;
+  const Generated g = generate(dir, c.generator);
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  std::vector<std::string> args = corner_args(g.truth);
+  for (size_t i = 0; i < 6; i++) args[i] = std::to_string(std::stod(args[i]) + c.corner_shift);
+
+  std::vector<std::string> mtf_args = {"t.tif", "t.txt"};
+  mtf_args.insert(mtf_args.end(), args.begin(), args.end());
+  const RunResult mtf = run_program_in(dir.path(), MTF_BINARY, mtf_args, c.mtf_input);
+  ASSERT_EQ(mtf.status, 1) << mtf.err;
+
+  std::vector<std::string> flags = {"--out", "res", "--corners", corners_flag(args),
+                                    "--direction", args[6]};
+  if (args.size() > 7) flags.insert(flags.end(), {"--rotation", args[7]});
+  flags.insert(flags.end(), c.flags.begin(), c.flags.end());
+  flags.push_back("t.tif");
+  const RunResult measure = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
+  EXPECT_LE(measure.status, 1) << measure.err;
+  EXPECT_EQ(measure.err, "");
+  const std::string report = dir.read("res/t.report.txt");
+  ASSERT_NE(report, "") << measure.err;
+  EXPECT_EQ(without_date(report), without_date(mtf.report));
+  EXPECT_EQ(report.substr(0, report.find('\n')).size(), mtf.report.substr(0, mtf.report.find('\n')).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(ForEveryOptionSet, MeasureReport, ::testing::ValuesIn(kOptionSets),
+                         option_set_name);
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

@@ -13,6 +13,7 @@
 #include "base/run_state.h"
 #include "driver/run_loop.h"
 #include "support/generated_run.h"
+#include "support/generator_cases.h"
 
 namespace {
 
@@ -37,36 +38,41 @@ std::vector<PatchResult> measure(const ScratchDir& dir, const Generated& g, char
   return out;
 }
 
-struct Target {
-  std::string ppi, bits, rotate, skew;
+// Generated sine targets: resolution, bit depth, turn and skew.
+const std::vector<GeneratorArgs> kTargets = {
+    {"--ppi", "500", "--bits", "8", "--rotate", "0", "--skew", "0"},
+    {"--ppi", "500", "--bits", "16", "--rotate", "90", "--skew", "2"},
+    {"--ppi", "500", "--bits", "8", "--rotate", "180", "--skew", "-2"},
+    {"--ppi", "1000", "--bits", "8", "--rotate", "0", "--skew", "-2"},
+    {"--ppi", "1000", "--bits", "16", "--rotate", "270", "--skew", "0.4"},
+    {"--ppi", "1000", "--bits", "16", "--rotate", "0", "--skew", "2"},
 };
 
-TEST(GeneratedTargetMtf, PeakMtfFollowsTheGroundTruth) {
-  for (const Target& t : {Target{"500", "8", "0", "0"}, Target{"500", "16", "90", "2"},
-                          Target{"500", "8", "180", "-2"}, Target{"1000", "8", "0", "-2"},
-                          Target{"1000", "16", "270", "0.4"}, Target{"1000", "16", "0", "2"}}) {
-    SCOPED_TRACE(t.ppi + " ppi, " + t.bits + " bits, turned " + t.rotate + ", skew " + t.skew);
-    ScratchDir dir;
-    const Generated g =
-        generate(dir, {"--ppi", t.ppi, "--bits", t.bits, "--rotate", t.rotate, "--skew", t.skew});
-    ASSERT_EQ(g.run.status, 0) << g.run.err;
-    const double nyquist = atof(t.ppi.c_str()) / 50.8;
-    // The straight line, the automatic choice and piecewise interpolation
-    // all follow a linear tone curve.
-    for (char curve : {6, 0, 5}) {
-      SCOPED_TRACE(testing::Message() << "option c " << (int)curve);
-      const std::vector<PatchResult> measured = measure(dir, g, curve);
-      ASSERT_EQ(measured.size(), g.truth.patches.size());
-      for (size_t i = 0; i < measured.size(); i++) {
-        const std::vector<std::string>& truth = g.truth.patches[i];
-        const double f = atof(truth[1].c_str()), grid = atof(truth[4].c_str());
-        ASSERT_NEAR(measured[i].frequency, f, 1e-9);
-        if (f <= 0.8 * nyquist) {
-          EXPECT_NEAR(measured[i].peak_mtf, grid, 0.03) << f << " cy/mm";
-        }
+class GeneratedTargetMtf : public ::testing::TestWithParam<GeneratorArgs> {};
+
+TEST_P(GeneratedTargetMtf, PeakMtfFollowsTheGroundTruth) {
+  ScratchDir dir;
+  const Generated g = generate(dir, GetParam());
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  const double nyquist = g.truth.number("ppi") / 50.8;
+  // The straight line, the automatic choice and piecewise interpolation
+  // all follow a linear tone curve.
+  for (char curve : {6, 0, 5}) {
+    SCOPED_TRACE(testing::Message() << "option c " << (int)curve);
+    const std::vector<PatchResult> measured = measure(dir, g, curve);
+    ASSERT_EQ(measured.size(), g.truth.patches.size());
+    for (size_t i = 0; i < measured.size(); i++) {
+      const std::vector<std::string>& truth = g.truth.patches[i];
+      const double f = atof(truth[1].c_str()), grid = atof(truth[4].c_str());
+      ASSERT_NEAR(measured[i].frequency, f, 1e-9);
+      if (f <= 0.8 * nyquist) {
+        EXPECT_NEAR(measured[i].peak_mtf, grid, 0.03) << f << " cy/mm";
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Generated, GeneratedTargetMtf, ::testing::ValuesIn(kTargets),
+                         generator_case_name);
 
 }  // namespace

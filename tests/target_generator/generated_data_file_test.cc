@@ -297,54 +297,67 @@ TEST(TargetData, BarLayoutChoicesShapeTheDataFileAndTheImage) {
   }
 }
 
-// A layout seed draws the same valid layout every time; the seeds give
-// layouts that differ, of every choice the options offer.
-TEST(TargetData, RandomLayoutsAreValidAndRepeatable) {
-  std::set<std::string> sine_files, bar_files;
+// What the layouts drawn from a run of seeds offered between them.
+struct LayoutsSeen {
+  std::set<std::string> files;
   std::set<size_t> bar_rows;
   std::set<int> bar_counts;
   bool framed = false, columns = false, bands = false;
-  for (int seed = 1; seed <= 40; ++seed) {
-    SCOPED_TRACE(seed);
-    const bool bar = seed > 20;
-    ScratchDir dir, again;
-    std::vector<std::string> opts = {"--layout-seed", std::to_string(seed), "--ppi",
-                                     "600",           "--supersample",      "1"};
-    if (bar) opts.insert(opts.end(), {"--kind", "bar"});
-    const Generated g = generate(dir, opts);
-    ASSERT_EQ(g.run.status, 0) << g.run.err;
-    ASSERT_EQ(generate(again, opts).run.status, 0);
-    EXPECT_EQ(dir.read("t.txt"), again.read("t.txt"));
-    EXPECT_EQ(dir.read("t.tif"), again.read("t.tif"));
-    (bar ? bar_files : sine_files).insert(dir.read("t.txt"));
-    expect_apart_and_inside(g.data);
-    if (!bar) {
-      expect_sine_target_checks(g.data);
-      for (const DataPatch& p : g.data.patches)
-        if (p.type == 'd') (p.w < p.h ? columns : bands) = true;
-      continue;
-    }
-    std::set<double> tops;
-    for (const DataPatch& p : g.data.patches) {
-      tops.insert(p.y);
-      bar_counts.insert(bars_of(p));
-      EXPECT_GE(bars_of(p), 3);
-      EXPECT_LE(bars_of(p), 12);
-    }
-    bar_rows.insert(tops.size());
-    const GrayImage img = read_tiff(g.image_path);
-    ASSERT_GT(img.width, 0);
-    // A frame shows as a dark pixel on the middle of the target's left edge.
-    const double ul_col = g.truth.number("outer_ul", 0), ul_row = g.truth.number("outer_ul", 1);
-    const int mid_row = (int)std::lround(ul_row + g.data.height / 2 * 600 / 25.4);
-    framed = framed || img.at((int)std::lround(ul_col + 1), mid_row) < 0.5 * img.at(2, 2);
+};
+
+// Draws the layout of `seed` twice: the same valid layout both times; notes
+// what it chose in `seen`.
+void draw_layout(int seed, bool bar, LayoutsSeen& seen) {
+  SCOPED_TRACE(seed);
+  ScratchDir dir, again;
+  std::vector<std::string> opts = {"--layout-seed", std::to_string(seed), "--ppi",
+                                   "600",           "--supersample",      "1"};
+  if (bar) opts.insert(opts.end(), {"--kind", "bar"});
+  const Generated g = generate(dir, opts);
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  ASSERT_EQ(generate(again, opts).run.status, 0);
+  EXPECT_EQ(dir.read("t.txt"), again.read("t.txt"));
+  EXPECT_EQ(dir.read("t.tif"), again.read("t.tif"));
+  seen.files.insert(dir.read("t.txt"));
+  expect_apart_and_inside(g.data);
+  if (!bar) {
+    expect_sine_target_checks(g.data);
+    for (const DataPatch& p : g.data.patches)
+      if (p.type == 'd') (p.w < p.h ? seen.columns : seen.bands) = true;
+    return;
   }
-  EXPECT_EQ(sine_files.size(), 20u);
-  EXPECT_EQ(bar_files.size(), 20u);
-  EXPECT_TRUE(columns && bands);
-  EXPECT_TRUE(framed);
-  EXPECT_GE(bar_rows.size(), 3u);
-  EXPECT_GE(bar_counts.size(), 6u);
+  std::set<double> tops;
+  for (const DataPatch& p : g.data.patches) {
+    tops.insert(p.y);
+    seen.bar_counts.insert(bars_of(p));
+    EXPECT_GE(bars_of(p), 3);
+    EXPECT_LE(bars_of(p), 12);
+  }
+  seen.bar_rows.insert(tops.size());
+  const GrayImage img = read_tiff(g.image_path);
+  ASSERT_GT(img.width, 0);
+  // A frame shows as a dark pixel on the middle of the target's left edge.
+  const double ul_col = g.truth.number("outer_ul", 0), ul_row = g.truth.number("outer_ul", 1);
+  const int mid_row = (int)std::lround(ul_row + g.data.height / 2 * 600 / 25.4);
+  seen.framed = seen.framed || img.at((int)std::lround(ul_col + 1), mid_row) < 0.5 * img.at(2, 2);
+}
+
+// A layout seed draws the same valid layout every time; the seeds give
+// layouts that differ, of every choice the options offer.
+TEST(TargetData, RandomSineLayoutsAreValidAndRepeatable) {
+  LayoutsSeen seen;
+  for (int seed = 1; seed <= 20; ++seed) draw_layout(seed, false, seen);
+  EXPECT_EQ(seen.files.size(), 20u);
+  EXPECT_TRUE(seen.columns && seen.bands);
+}
+
+TEST(TargetData, RandomBarLayoutsAreValidAndRepeatable) {
+  LayoutsSeen seen;
+  for (int seed = 21; seed <= 40; ++seed) draw_layout(seed, true, seen);
+  EXPECT_EQ(seen.files.size(), 20u);
+  EXPECT_TRUE(seen.framed);
+  EXPECT_GE(seen.bar_rows.size(), 3u);
+  EXPECT_GE(seen.bar_counts.size(), 6u);
 }
 
 TEST(GroundTruth, SinePatchesAndTheMeasuringCommand) {
