@@ -1,32 +1,21 @@
 // The built-in sample target measured through the command line, compared
 // in full with reports that were read and checked by hand: standard output
 // and MTFOUT.txt, a short run (average MTF and the Appendix F check) and a
-// verbose one. Only the date of the header line differs between runs.
+// verbose one; and the whole console of an interactive run. Only the date
+// of the header line differs between runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/console_session.h"
+#include "support/date_mask.h"
 #include "support/harness.h"
 
 namespace {
-
-// Replaces the 24 characters of local time in "Www Mmm dd hh:mm:ss yyyy\tvVERSION".
-std::string mask_dates(const std::string& text) {
-  const std::string version = std::string("\tv") + MTF_VERSION;
-  std::istringstream in(text);
-  std::ostringstream out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() == 24 + version.size() && line.compare(24, version.size(), version) == 0 &&
-        line[13] == ':' && line[16] == ':')
-      line = "<date>" + line.substr(24);
-    out << line << '\n';
-  }
-  return out.str();
-}
 
 std::string expected(const std::string& name) {
   std::ifstream f(std::string(MTF_TEST_SOURCE_DIR) + "/e2e/expected/" + name, std::ios::binary);
@@ -68,6 +57,23 @@ TEST_F(GoldenReport, VerboseRun) {
   ASSERT_FALSE(want_report.empty());
   EXPECT_EQ(mask_dates(r.out), want_out);
   EXPECT_EQ(mask_dates(r.report), want_report);
+}
+
+// A whole interactive run as the operator sees it at a terminal: the
+// banner, the option menu, every prompt with the answer typed at it, the
+// report and the last question, in the order they appear.
+// Started without arguments, mtf works in its own folder: it runs here
+// through a link beside the sample.
+TEST_F(GoldenReport, ConsoleOfAnInteractiveRun) {
+  const std::string program = dir_.file("mtf");
+  ASSERT_EQ(symlink(MTF_BINARY, program.c_str()), 0);
+  const RunResult r = run_at_terminal(dir_.path(), program, {},
+                                      {"ak", "sample.tif", "sample.txt", "217.610, 217.610",
+                                       "1477.453, 217.610", "217.610, 965.642", "H", "n"});
+  ASSERT_EQ(r.status, 1) << r.out;
+  const std::string want = expected("sample_console.txt");
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(mask_dates(r.out), want);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,14 +23,10 @@
 #include "e2e/operator_answers.h"
 #include "support/mtf_arguments.h"
 #include "support/scoped_chdir.h"
+#include "support/date_mask.h"
 #include "support/generated_target.h"
 
 extern char** environ;
-
-static std::string mask_dates(const std::string& text) {
-  static const std::regex date("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}\t");
-  return std::regex_replace(text, date, "<date>\t");
-}
 
 // Splits a text into its reports: each ends with the line of stars and two
 // blank lines; in the report file every later one follows one blank line.

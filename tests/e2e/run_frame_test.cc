@@ -13,13 +13,8 @@
 
 #include "support/harness.h"
 #include "e2e/operator_answers.h"
+#include "support/date_mask.h"
 #include "support/generated_target.h"
-
-// The date in the header line changes from run to run.
-static std::string mask_dates(const std::string& text) {
-  static const std::regex date("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}\t");
-  return std::regex_replace(text, date, "<date>\t");
-}
 
 static size_t count_of(const std::string& text, const std::string& what) {
   size_t n = 0;
