@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/generated_target.h"
 #include "support/console_session.h"
 #include "support/date_mask.h"
 #include "support/harness.h"
@@ -27,7 +28,7 @@ std::string expected(const std::string& name) {
 class GoldenReport : public ::testing::Test {
  protected:
   void SetUp() override {
-    const RunResult gen = run_program_in(dir_.path(), MTF_TARGET_BINARY, {"-o", "sample"}, "");
+    const RunResult gen = run_generator(dir_, {"-o", "sample"});
     ASSERT_EQ(gen.status, 0) << gen.err;
   }
   RunResult measure(const std::string& options) {

@@ -76,12 +76,16 @@ static DataFile parse_data(const std::string& text) {
   return d;
 }
 
+RunResult run_generator(const ScratchDir& dir, const std::vector<std::string>& args) {
+  // A 1000 ppi target takes over a minute to render in the sanitizer build
+  // on a busy machine; only a generator that hangs should be stopped.
+  return run_program_in(dir.path(), MTF_TARGET_BINARY, args, "", 600);
+}
+
 Generated generate(const ScratchDir& dir, std::vector<std::string> options) {
   options.insert(options.begin(), {"-o", "t"});
   Generated g;
-  // A 1000 ppi target takes over a minute to render in the sanitizer build
-  // on a busy machine; only a generator that hangs should be stopped.
-  g.run = run_program_in(dir.path(), MTF_TARGET_BINARY, options, "", 600);
+  g.run = run_generator(dir, options);
   g.truth = read_ground_truth(dir.read("t_truth.txt"));
   g.data = parse_data(dir.read("t.txt"));
   auto it = g.truth.item.find("image");

@@ -42,5 +42,11 @@ struct Generated {
   std::string image_path;
 };
 
-// Runs mtf-target in `dir` with output prefix "t" and the given options.
+// Runs the target generator in `dir` with the given arguments. Which
+// generator is fixed when the library is built: the build's own mtf-target,
+// or (for a sanitizer build whose tests only need its images) a release
+// build's, which renders the same images many times faster.
+RunResult run_generator(const ScratchDir& dir, const std::vector<std::string>& args);
+
+// Runs the generator in `dir` with output prefix "t" and the given options.
 Generated generate(const ScratchDir& dir, std::vector<std::string> options);
