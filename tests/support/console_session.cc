@@ -90,15 +90,7 @@ RunResult run_at_terminal(const std::string& dir, const std::string& program,
     close(keys[1]);
     close(t.screen);
     close(t.terminal);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // A sanitizer finding must never pass for the program's own status 1.
-    setenv("ASAN_OPTIONS", "exitcode=86:abort_on_error=0", 0);
-    setenv("UBSAN_OPTIONS", "exitcode=86:halt_on_error=1", 0);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    exec_program(program, args);
   }
   close(keys[0]);
   close(t.terminal);

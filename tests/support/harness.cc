@@ -23,6 +23,18 @@ static std::string slurp(const std::string& path) {
   return s.str();
 }
 
+void exec_program(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // A sanitizer finding must never pass for the program's own status 1.
+  setenv("ASAN_OPTIONS", "exitcode=86:abort_on_error=0", 0);
+  setenv("UBSAN_OPTIONS", "exitcode=86:halt_on_error=1", 0);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
 RunResult run_program_in(const std::string& dir, const std::string& program,
                          const std::vector<std::string>& args, const std::string& input,
                          int timeout_s) {
@@ -45,15 +57,7 @@ RunResult run_program_in(const std::string& dir, const std::string& program,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // A sanitizer finding must never pass for the program's own status 1.
-    setenv("ASAN_OPTIONS", "exitcode=86:abort_on_error=0", 0);
-    setenv("UBSAN_OPTIONS", "exitcode=86:halt_on_error=1", 0);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    exec_program(program, args);
   }
   RunResult r;
   int wstatus = 0;

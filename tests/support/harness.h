@@ -15,6 +15,10 @@ struct RunResult {
   std::string report;  // contents of MTFOUT.txt after the run, "" when absent
 };
 
+// In a forked child whose descriptors are set: becomes `program` with
+// `args` (ending with status 127 when it cannot).
+[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& args);
+
 // Runs `program` with `args` in folder `dir`, feeding `input` on standard
 // input (then end of input). Kills the program after timeout_s seconds.
 RunResult run_program_in(const std::string& dir, const std::string& program,
