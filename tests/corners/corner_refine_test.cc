@@ -2,17 +2,15 @@
 // TIFF and read back through the program's row reader.
 #include "corners/corner_refine.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "base/run_state.h"
-#include "support/scratch_dir.h"
+#include "support/run_state_fixture.h"
 #include "support/test_images.h"
 
 namespace {
@@ -38,49 +36,32 @@ struct Points {
 
 // Sets up the run state as the inputs stage leaves it for an open scan file
 // at 500 ppi with corner patches 0.2 inch square (windows of 30 pixels).
-class CornerRefine : public ::testing::Test {
+class CornerRefine : public RunStateFixture {
  protected:
-  void SetUp() override { start(); }
-  void TearDown() override { finish(); }
+  void SetUp() override {
+    RunStateFixture::SetUp();
+    start();
+  }
 
-  // A fresh run state; start() after finish() begins another case.
+  // The run state of a fresh case; start() after finish() begins another.
   void start() {
-    reset_run_state();
     rs.g_ppi_horz = rs.g_ppi_vert = 500;
     rs.g_patch_width = rs.g_patch_height = 0.2;
     rs.g_photometric = 1;
   }
   void finish() {
-    if (tif_) TIFFClose(tif_);
-    tif_ = nullptr;
-    if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
-    rs.g_scan_image_file_id = 0;
+    close_scan();
+    reset_run_state();
   }
 
   // Writes the scan as an 8-bit PGM or a 16-bit TIFF and opens it as the
   // inputs stage does.
   void open_scan(const Scan& s, int bits) {
-    rs.g_scan_cols = s.cols;
-    rs.g_scan_rows = s.rows;
-    rs.g_bps = (unsigned short)bits;
-    rs.g_bytes_per_pixel = bits / 8;
-    rs.g_max_pixel_value = (1 << bits) - 1;
     TestScan scan;
     scan.cols = (unsigned)s.cols;
     scan.rows = (unsigned)s.rows;
     for (int value : s.v) scan.values.push_back((uint16_t)(bits == 8 ? value : value * 257));
-    if (bits == 8) {
-      const std::string path = dir_.file("scan.pgm");
-      rs.g_pgm = 1;
-      rs.g_scan_header = write_test_pgm(path, scan);
-      rs.g_scan_image_file_id = open(path.c_str(), O_RDONLY);
-      ASSERT_GT(rs.g_scan_image_file_id, 0);
-    } else {
-      const std::string path = dir_.file("scan.tif");
-      write_test_tiff(path, scan, 16, PHOTOMETRIC_MINISBLACK);
-      tif_ = TIFFOpen(path.c_str(), "r");
-      ASSERT_NE(tif_, nullptr);
-    }
+    RunStateFixture::open_scan(bits == 8 ? "pgm" : "tiff16", scan);
   }
 
   void set_points(const Points& p) {
@@ -93,10 +74,6 @@ class CornerRefine : public ::testing::Test {
   }
 
   void refine() { refine_corner_coords(tif_); }
-
- private:
-  ScratchDir dir_;
-  TIFF* tif_ = nullptr;
 };
 
 // Upper-left patch ending at column 120, row 80; upper-right patch starting

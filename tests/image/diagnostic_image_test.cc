@@ -18,6 +18,7 @@
 #include "image/image_loading.h"
 #include "base/image_memory.h"
 #include "support/test_images.h"
+#include "support/run_state_fixture.h"
 
 namespace {
 
@@ -94,16 +95,8 @@ TEST_F(DrawBound, OnlyThePartInsideTheCopyIsPainted) {
 
 // Loads a scan through the real loader with option d and writes the
 // diagnostic image, then reads that image back.
-class DiagnosticWriter : public ::testing::Test {
+class DiagnosticWriter : public RunStateFixture {
  protected:
-  void SetUp() override {
-    reset_run_state();
-  }
-  void TearDown() override {
-    if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
-    free_run_state();
-    reset_run_state();
-  }
   // Scan whose pixel (x, y) is 10 + 10 y + x; operator and outer corners off the image.
   void load(unsigned cols, unsigned rows, short code, bool option_d = true) {
     scan_.cols = cols, scan_.rows = rows;
@@ -150,7 +143,6 @@ class DiagnosticWriter : public ::testing::Test {
     return out;
   }
 
-  ScratchDir dir_;
   ScopedChdir in_dir_{dir_.path()};
   TestScan scan_;
   uint16_t photometric_ = 0, bits_ = 0;

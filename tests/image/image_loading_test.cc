@@ -13,51 +13,23 @@
 #include "base/run_state.h"
 #include "image/scan_turn.h"
 #include "support/program_end.h"
+#include "support/run_state_fixture.h"
 #include "support/scoped_chdir.h"
 #include "support/scratch_dir.h"
 #include "support/test_images.h"
 
 namespace {
 
-class ImageLoading : public ::testing::Test {
+class ImageLoading : public RunStateFixture {
  protected:
-  void SetUp() override { reset_run_state(); }
-  void TearDown() override {
-    if (tif_) TIFFClose(tif_);
-    if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
-    free_run_state();
-    reset_run_state();
-  }
-
-  // Writes the scan in the given kind ("tiff8", "tiff16", "pgm", "raw") and
-  // opens it as the input stage would.
+  // The scan in the given kind, opened with the copy window over all of it;
+  // a raw file's pixels after 7 bytes.
   void open_scan(const std::string& kind, const TestScan& scan, int photometric = 1) {
-    const std::string path = dir_.file("scan." + kind);
-    if (kind == "tiff8" || kind == "tiff16") {
-      write_test_tiff(path, scan, kind == "tiff8" ? 8 : 16, photometric);
-      tif_ = open_test_tiff(path);
-    } else if (kind == "pgm") {
-      const unsigned header = write_test_pgm(path, scan);
-      open_test_raw(path, scan.cols, scan.rows, header);
-      rs.g_pgm = 1;
-    } else {
-      write_test_raw(path, scan, 7);
-      open_test_raw(path, scan.cols, scan.rows, 7);
-    }
+    RunStateFixture::open_scan(kind, scan, photometric, 7);
     set_whole_scan_window();
   }
 
-  void close_scan() {
-    if (tif_) TIFFClose(tif_);
-    tif_ = nullptr;
-    if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
-    rs.g_scan_image_file_id = 0;
-    free_run_state();
-  }
-
-  ScratchDir dir_;
   ScopedChdir in_dir_{dir_.path()};
-  TIFF* tif_ = nullptr;
 };
 
 TestScan scan_of(unsigned cols, unsigned rows, std::vector<uint16_t> values) {

@@ -13,6 +13,7 @@
 #include "base/run_state.h"
 #include "support/child_run.h"
 #include "support/report_capture.h"
+#include "support/run_state_fixture.h"
 #include "tone/tone_types.h"
 
 namespace {
@@ -43,21 +44,14 @@ std::string small_sine_target(const std::string& corner_type = "d") {
          block("d4", corner_type, 50, 30, 10, 10, "0.80\n");
 }
 
-class TargetDataTest : public ::testing::Test {
+class TargetDataTest : public RunStateFixture {
  protected:
-  void SetUp() override { reset_run_state(); }
-  void TearDown() override {
-    free_run_state();
-    reset_run_state();
-  }
-
   // Reads `contents` as a data file in this process; the reader must succeed.
   void read(const std::string& contents) {
     dir_.write("target.txt", contents);
     ASSERT_EQ(get_target_data(dir_.file("target.txt").c_str(), &white_, &black_, &lowfreq_), 1);
   }
 
-  ScratchDir dir_;
   unsigned white_ = 99, black_ = 99, lowfreq_ = 99;
 };
 

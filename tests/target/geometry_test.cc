@@ -13,18 +13,12 @@
 #include "base/run_state.h"
 #include "base/units.h"
 #include "support/child_run.h"
+#include "support/run_state_fixture.h"
 #include "target/synthetic_target.h"
 
 namespace {
 
-class Geometry : public ::testing::Test {
- protected:
-  void SetUp() override { reset_run_state(); }
-  void TearDown() override {
-    free_run_state();
-    reset_run_state();
-  }
-};
+class Geometry : public RunStateFixture {};
 
 TEST(AngleBetweenVectors, SignFollowsTheTurnFromAToB) {
   struct Case {
@@ -215,7 +209,6 @@ class Completeness : public Geometry {
     });
   }
   bool quits() { return run_initialize().status == 255; }
-  ScratchDir dir_;
 };
 
 TEST_F(Completeness, FiveDirectionsOfBorderAroundTheScan) {

@@ -10,44 +10,28 @@
 #include <cstdlib>
 
 #include "base/run_state.h"
-#include "support/scratch_dir.h"
+#include "support/run_state_fixture.h"
 #include "support/test_images.h"
 #include "target/geometry.h"
 #include "target/synthetic_target.h"
 
 namespace {
 
-class Orientation : public ::testing::Test {
+class Orientation : public RunStateFixture {
  protected:
-  void SetUp() override { reset_run_state(); }
-  void TearDown() override {
-    close_scan();
-    free_run_state();
-    reset_run_state();
-  }
-  // Writes the scan as `kind` and opens it the way the input stage does.
-  void open_scan(const std::string& kind, TestScan scan) {
-    const std::string path = dir_.file("scan." + kind);
+  // Opens the rendered 8-bit scene as a file of `kind`: a 16-bit TIFF holds
+  // each level times 257, a minimum-is-white one 255 less the level, so
+  // that every kind shows the same scene.
+  void open_scene(const std::string& kind, TestScan scan) {
     if (kind == "tiff16") {
       for (auto& v : scan.values) v = (uint16_t)(v * 257);
-      write_test_tiff(path, scan, 16, 1);
-      tif_ = open_test_tiff(path);
+      open_scan("tiff16", scan);
     } else if (kind == "tiff8-min-is-white") {
       for (auto& v : scan.values) v = (uint16_t)(255 - v);
-      write_test_tiff(path, scan, 8, 0);
-      tif_ = open_test_tiff(path);
-    } else if (kind == "pgm") {
-      open_test_raw(path, scan.cols, scan.rows, write_test_pgm(path, scan));
+      open_scan("tiff8", scan, 0);
     } else {
-      write_test_raw(path, scan, 0);
-      open_test_raw(path, scan.cols, scan.rows, 0);
+      open_scan(kind, scan);
     }
-  }
-  void close_scan() {
-    if (tif_) TIFFClose(tif_);
-    tif_ = nullptr;
-    if (rs.g_scan_image_file_id > 0) close(rs.g_scan_image_file_id);
-    rs.g_scan_image_file_id = 0;
   }
   // First estimates of skew and resolution, as initialize makes them.
   void estimate() {
@@ -55,8 +39,6 @@ class Orientation : public ::testing::Test {
     rs.g_patch_height = rs.g_test_pattern[1].height / 25.4;
     compute_skew_angles(rs.g_scan_orient);
   }
-  ScratchDir dir_;
-  TIFF* tif_ = nullptr;
 };
 
 TEST_F(Orientation, WhitePatchDecidesTheCodeInEveryOrientationAndFileKind) {
@@ -82,7 +64,7 @@ TEST_F(Orientation, WhitePatchDecidesTheCodeInEveryOrientationAndFileKind) {
     p.code = c.code, p.skew = c.skew, p.ppi_h = 200, p.ppi_v = 205;
     p.work_w = 560, p.work_h = 400;
     set_operator_corners(p);
-    open_scan(c.kind, render_sine_scan(p));
+    open_scene(c.kind, render_sine_scan(p));
     estimate();
     EXPECT_EQ(get_orientation(tif_, kWhitePatch), c.code);
     // The sampling square, 4/9 of the smaller side (9 mm), centred in the 12 x 9 mm patch.
@@ -92,7 +74,6 @@ TEST_F(Orientation, WhitePatchDecidesTheCodeInEveryOrientationAndFileKind) {
     EXPECT_DOUBLE_EQ(w.area_y[0], 2.5);
     EXPECT_DOUBLE_EQ(w.area_y[3], 6.5);
     close_scan();
-    free_run_state();
   }
 }
 
@@ -112,7 +93,6 @@ TEST_F(Orientation, EqualMeansGiveTheSecondHypothesis) {
     estimate();
     EXPECT_EQ(get_orientation(nullptr, kWhitePatch), direction ? 2 : 1);
     close_scan();
-    free_run_state();
   }
 }
 
@@ -140,7 +120,6 @@ TEST_F(Orientation, SquareWhollyOutsideTheScanIsNotFound) {
     estimate();
     EXPECT_EQ(get_orientation(nullptr, kWhitePatch), c.want);
     close_scan();
-    free_run_state();
   }
 }
 

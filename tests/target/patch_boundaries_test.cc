@@ -11,20 +11,17 @@
 
 #include "base/rounding.h"
 #include "base/run_state.h"
+#include "support/run_state_fixture.h"
 
 namespace {
 
-class PatchBoundaries : public ::testing::Test {
+class PatchBoundaries : public RunStateFixture {
  protected:
   void SetUp() override {
-    reset_run_state();
+    RunStateFixture::SetUp();
     rs.g_ppi_horz = rs.g_ppi_vert = 500;
     rs.g_skew_avg = 0.000001;
     rs.g_test_pattern_xul = 40.3f, rs.g_test_pattern_yul = 20.6f;
-  }
-  void TearDown() override {
-    free_run_state();
-    reset_run_state();
   }
   TargetPatch& one_patch(double x, double y, double w, double h) {
     rs.g_test_pattern = (TargetPatch*)calloc(1, sizeof(TargetPatch));

@@ -8,18 +8,12 @@
 
 #include "base/run_state.h"
 #include "support/child_run.h"
+#include "support/run_state_fixture.h"
 #include "tone/tone_types.h"
 
 namespace {
 
-class PointTableTest : public ::testing::Test {
- protected:
-  void SetUp() override { reset_run_state(); }
-  void TearDown() override {
-    free_run_state();
-    reset_run_state();
-  }
-};
+class PointTableTest : public RunStateFixture {};
 
 TEST_F(PointTableTest, SortsByGrayAndKeepsTheReflectanceRange) {
   get_grey_reflectance_pairs(4);
