@@ -16,6 +16,7 @@
 #include "base/run_state.h"
 #include "driver/run_loop.h"
 #include "support/generated_run.h"
+#include "support/generator_cases.h"
 
 namespace {
 
@@ -170,45 +171,65 @@ TEST(DeviceMtf, StandardErrorIsTheScatterOfTheNoise) {
   EXPECT_GE(within, 0.9 * compared) << within << " of " << compared;
 }
 
-TEST(DeviceMtf, StandardErrorHoldsTheToneCurvesError) {
-  // Noise-free scans: the pixels' residuals are all but nothing, and the
-  // error is the tone curve's, from the density patches' grays rounded to
-  // whole grays and from the curve between its points (the S-curve
-  // misses a gamma tone by 0.035, the regression line an S tone by 0.6).
-  // Every curve code carries it; the
-  // standard error covers the error without growing out of all
-  // proportion to it.
-  struct Case {
-    std::vector<std::string> options;
-    int curve;  // option c, 0 automatic
-  };
-  const std::vector<std::string> gamma8 = {"--ppi", "500", "--tone", "gamma"};
-  for (const Case& c : {Case{{"--ppi", "500"}, 0}, Case{{"--ppi", "500"}, 6},
-                        Case{{"--ppi", "500"}, 5}, Case{{"--ppi", "700,600", "--skew", "1"}, 0},
-                        Case{gamma8, 0}, Case{gamma8, 5}, Case{gamma8, 7}, Case{gamma8, 9},
-                        Case{{"--ppi", "500", "--tone", "s"}, 0},
-                        Case{{"--ppi", "500", "--tone", "s", "--bits", "16"}, 6}}) {
-    SCOPED_TRACE(joined(c.options) + "curve " + std::to_string(c.curve));
-    ScratchDir dir;
-    const Generated g = generate(dir, c.options);
-    ASSERT_EQ(g.run.status, 0) << g.run.err;
-    const std::vector<Fitted> got = measure(dir, g, 0, {}, c.curve);
-    ASSERT_EQ(got.size(), g.truth.patches.size());
-    const double nyquist = g.truth.number("ppi", 0) / 50.8;
-    std::vector<double> ratio;
-    for (size_t i = 0; i < got.size(); i++) {
-      const double f = atof(g.truth.patches[i][1].c_str());
-      if (f > 0.9 * nyquist) continue;
-      SCOPED_TRACE(testing::Message() << f << " cy/mm");
-      const double error = std::fabs(got[i].mtf - atof(g.truth.patches[i][3].c_str()));
-      EXPECT_LE(error, 2 * got[i].se);
-      ratio.push_back(got[i].se / std::fmax(error, 1e-4));
-    }
-    ASSERT_FALSE(ratio.empty());
-    std::sort(ratio.begin(), ratio.end());
-    EXPECT_LT(ratio[ratio.size() / 2], 20);
-  }
+// A generated target and the curve code (option c, 0 automatic) it is
+// measured with.
+struct ToneCase {
+  std::vector<std::string> options;
+  int curve;
+};
+
+std::string tone_case_name(const testing::TestParamInfo<ToneCase>& info) {
+  const GeneratorArgs& args = info.param.options;
+  return generator_case_name(testing::TestParamInfo<GeneratorArgs>(args, info.index)) + "_c" +
+         std::to_string(info.param.curve);
 }
+
+const std::vector<std::string> kGamma8 = {"--ppi", "500", "--tone", "gamma"};
+const std::vector<ToneCase> kToneCases = {
+    {{"--ppi", "500"}, 0},
+    {{"--ppi", "500"}, 6},
+    {{"--ppi", "500"}, 5},
+    {{"--ppi", "700,600", "--skew", "1"}, 0},
+    {kGamma8, 0},
+    {kGamma8, 5},
+    {kGamma8, 7},
+    {kGamma8, 9},
+    {{"--ppi", "500", "--tone", "s"}, 0},
+    {{"--ppi", "500", "--tone", "s", "--bits", "16"}, 6},
+};
+
+// Noise-free scans: the pixels' residuals are all but nothing, and the
+// error is the tone curve's, from the density patches' grays rounded to
+// whole grays and from the curve between its points (the S-curve misses a
+// gamma tone by 0.035, the regression line an S tone by 0.6). Every curve
+// code carries it; the standard error covers the error without growing
+// out of all proportion to it.
+class DeviceMtfToneError : public ::testing::TestWithParam<ToneCase> {};
+
+TEST_P(DeviceMtfToneError, StandardErrorHoldsTheToneCurvesError) {
+  const ToneCase& c = GetParam();
+  ScratchDir dir;
+  const Generated g = generate(dir, c.options);
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  const std::vector<Fitted> got = measure(dir, g, 0, {}, c.curve);
+  ASSERT_EQ(got.size(), g.truth.patches.size());
+  const double nyquist = g.truth.number("ppi", 0) / 50.8;
+  std::vector<double> ratio;
+  for (size_t i = 0; i < got.size(); i++) {
+    const double f = atof(g.truth.patches[i][1].c_str());
+    if (f > 0.9 * nyquist) continue;
+    SCOPED_TRACE(testing::Message() << f << " cy/mm");
+    const double error = std::fabs(got[i].mtf - atof(g.truth.patches[i][3].c_str()));
+    EXPECT_LE(error, 2 * got[i].se);
+    ratio.push_back(got[i].se / std::fmax(error, 1e-4));
+  }
+  ASSERT_FALSE(ratio.empty());
+  std::sort(ratio.begin(), ratio.end());
+  EXPECT_LT(ratio[ratio.size() / 2], 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceMtf, DeviceMtfToneError, ::testing::ValuesIn(kToneCases),
+                         tone_case_name);
 
 TEST(DeviceMtf, UnusablePixelsAreLeftOutUpToOnePercentOfTheArea) {
   ScratchDir dir;
