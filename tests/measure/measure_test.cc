@@ -19,6 +19,7 @@
 #include "support/camera_files.h"
 #include "support/mtf_arguments.h"
 #include "support/generated_target.h"
+#include "support/generator_cases.h"
 
 namespace {
 
@@ -48,12 +49,6 @@ const std::vector<OptionSet> kOptionSets = {
     {"bar ae", {"--kind", "bar", "--rotate", "90"}, "ae\nn\n", {"--options", "ae"}, 0},
     {"d", {}, "d\nn\n", {"--diagnostic-image"}, 0},
 };
-
-std::string option_set_name(const testing::TestParamInfo<OptionSet>& info) {
-  std::string name = info.param.name;
-  std::replace(name.begin(), name.end(), ' ', '_');
-  return name;
-}
 
 class MeasureReport : public ::testing::TestWithParam<OptionSet> {};
 
@@ -85,7 +80,7 @@ TEST_P(MeasureReport, IsMtfsReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ForEveryOptionSet, MeasureReport, ::testing::ValuesIn(kOptionSets),
-                         option_set_name);
+                         case_name<OptionSet>);
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -269,67 +264,75 @@ std::string csv_cell(const std::string& csv, const std::string& column) {
 // limit), or whose pass cannot stand (a clipped patch, lossy compression),
 // is no pass, whatever the table would say; a fail stands on the patches
 // that are not clipped.
-TEST(MeasureBatch, StatusAndVerdictAgreeInEveryOutput) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> generator, flags;
-    const char* clip;  // the sine patch driven into black, "" for none
-    int status;
-    const char* verdict;
-    const char* reason;  // the verdict's reason; "" for none
-  };
-  const char* skew_reason = "the limits are not applied above 3 degrees of skew";
-  const char* clip_reason = "the patch at 5 cy/mm is clipped, so its peak reads low";
-  const char* lossy_reason =
-      "lossy JPEG compression alters the measured MTF: the result is not a certification measurement";
-  for (const Case& c :
-       {Case{"no spec", {"--blur", "0.08"}, {}, "", 0, "none", ""},
-        Case{"sharp passes", {"--blur", "0.01"}, {"--spec", "appendix-f"}, "", 0, "pass", ""},
-        Case{"blurred fails", {"--blur", "0.08"}, {"--spec", "appendix-f"}, "", 1, "fail", ""},
-        Case{"skewed, PIV", {"--blur", "0.12", "--skew", "8"}, {"--spec", "piv"}, "", 1, "not_checked", skew_reason},
-        Case{"skewed the other way, Appendix F",
-             {"--blur", "0.12", "--skew", "-8", "--direction", "V"},
-             {"--spec", "appendix-f"},
-             "",
-             1,
-             "not_checked",
-             skew_reason},
-        Case{"skewed, no spec", {"--skew", "8"}, {}, "", 0, "none", ""},
-        Case{"sharp but clipped, PIV", {"--blur", "0.01"}, {"--spec", "piv"}, "S05", 1, "not_checked", clip_reason},
-        Case{"clipped, no spec", {"--blur", "0.01"}, {}, "S05", 0, "none", ""},
-        Case{"blurred and clipped fails", {"--blur", "0.08"}, {"--spec", "appendix-f"}, "S05", 1, "fail", ""},
-        Case{"lossy, PIV", {"--blur", "0.02", "--format", "jpeg"}, {"--spec", "piv"}, "", 1, "not_checked",
-             lossy_reason}}) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    const Generated g = generate(dir, c.generator);
-    ASSERT_EQ(g.run.status, 0) << g.run.err;
-    if (*c.clip) clip_valleys(dir, g, c.clip, 0.2);
-    std::vector<std::string> flags = {g.image_path.substr(g.image_path.rfind('/') + 1)};
-    flags.insert(flags.end(), c.flags.begin(), c.flags.end());
-    const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
-    EXPECT_EQ(run.status, c.status) << run.err;
-    const std::string json = dir.read("mtf-results/t.json");
-    const std::string want_reason = *c.reason ? c.reason : "null";
-    EXPECT_EQ(json_text(json, "verdict"), c.verdict);
-    EXPECT_EQ(json_text(json, "verdict_reason"), want_reason);
-    EXPECT_EQ(json_text(dir.read("mtf-results/summary.json"), "verdict"), c.verdict);
-    EXPECT_EQ(json_text(dir.read("mtf-results/summary.json"), "verdict_reason"), want_reason);
-    const std::string summary = dir.read("mtf-results/summary.csv");
-    EXPECT_EQ(csv_cell(summary, "verdict"), c.verdict);
-    EXPECT_EQ(csv_cell(summary, "verdict_reason"), c.reason);
-    const bool failed = std::string(c.verdict) == "fail";
-    EXPECT_EQ(json.find("\"pass\": false") != std::string::npos, failed) << json;
-    EXPECT_EQ(json.find("\"pass\": true") != std::string::npos, std::string(c.verdict) == "pass");
-    EXPECT_EQ(dir.read("mtf-results/t.report.txt").find("outside spec") != std::string::npos, failed);
-    const std::string page = dir.read("mtf-results/t.html");
-    EXPECT_NE(page.find(std::string("<dt>Verdict</dt><dd>") + c.verdict + (*c.reason ? ": " : "") + c.reason +
-                        "</dd>"),
-              std::string::npos);
-    EXPECT_NE(dir.read("mtf-results/index.html").find(std::string("<b>") + c.verdict + "</b>: "),
-              std::string::npos);
-  }
+struct VerdictCase {
+  const char* name;
+  std::vector<std::string> generator, flags;
+  const char* clip;  // the sine patch driven into black, "" for none
+  int status;
+  const char* verdict;
+  const char* reason;  // the verdict's reason; "" for none
+};
+
+const char* const kSkewReason = "the limits are not applied above 3 degrees of skew";
+const char* const kClipReason = "the patch at 5 cy/mm is clipped, so its peak reads low";
+const char* const kLossyReason =
+    "lossy JPEG compression alters the measured MTF: the result is not a certification measurement";
+
+const std::vector<VerdictCase> kVerdictCases = {
+    {"no spec", {"--blur", "0.08"}, {}, "", 0, "none", ""},
+    {"sharp passes", {"--blur", "0.01"}, {"--spec", "appendix-f"}, "", 0, "pass", ""},
+    {"blurred fails", {"--blur", "0.08"}, {"--spec", "appendix-f"}, "", 1, "fail", ""},
+    {"skewed, PIV", {"--blur", "0.12", "--skew", "8"}, {"--spec", "piv"}, "", 1, "not_checked", kSkewReason},
+    {"skewed the other way, Appendix F",
+     {"--blur", "0.12", "--skew", "-8", "--direction", "V"},
+     {"--spec", "appendix-f"},
+     "",
+     1,
+     "not_checked",
+     kSkewReason},
+    {"skewed, no spec", {"--skew", "8"}, {}, "", 0, "none", ""},
+    {"sharp but clipped, PIV", {"--blur", "0.01"}, {"--spec", "piv"}, "S05", 1, "not_checked", kClipReason},
+    {"clipped, no spec", {"--blur", "0.01"}, {}, "S05", 0, "none", ""},
+    {"blurred and clipped fails", {"--blur", "0.08"}, {"--spec", "appendix-f"}, "S05", 1, "fail", ""},
+    {"lossy, PIV", {"--blur", "0.02", "--format", "jpeg"}, {"--spec", "piv"}, "", 1, "not_checked",
+     kLossyReason},
+};
+
+class MeasureVerdict : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(MeasureVerdict, StatusAndVerdictAgreeInEveryOutput) {
+  const VerdictCase& c = GetParam();
+  ScratchDir dir;
+  const Generated g = generate(dir, c.generator);
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  if (*c.clip) clip_valleys(dir, g, c.clip, 0.2);
+  std::vector<std::string> flags = {g.image_path.substr(g.image_path.rfind('/') + 1)};
+  flags.insert(flags.end(), c.flags.begin(), c.flags.end());
+  const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, flags, "");
+  EXPECT_EQ(run.status, c.status) << run.err;
+  const std::string json = dir.read("mtf-results/t.json");
+  const std::string want_reason = *c.reason ? c.reason : "null";
+  EXPECT_EQ(json_text(json, "verdict"), c.verdict);
+  EXPECT_EQ(json_text(json, "verdict_reason"), want_reason);
+  EXPECT_EQ(json_text(dir.read("mtf-results/summary.json"), "verdict"), c.verdict);
+  EXPECT_EQ(json_text(dir.read("mtf-results/summary.json"), "verdict_reason"), want_reason);
+  const std::string summary = dir.read("mtf-results/summary.csv");
+  EXPECT_EQ(csv_cell(summary, "verdict"), c.verdict);
+  EXPECT_EQ(csv_cell(summary, "verdict_reason"), c.reason);
+  const bool failed = std::string(c.verdict) == "fail";
+  EXPECT_EQ(json.find("\"pass\": false") != std::string::npos, failed) << json;
+  EXPECT_EQ(json.find("\"pass\": true") != std::string::npos, std::string(c.verdict) == "pass");
+  EXPECT_EQ(dir.read("mtf-results/t.report.txt").find("outside spec") != std::string::npos, failed);
+  const std::string page = dir.read("mtf-results/t.html");
+  EXPECT_NE(page.find(std::string("<dt>Verdict</dt><dd>") + c.verdict + (*c.reason ? ": " : "") + c.reason +
+                      "</dd>"),
+            std::string::npos);
+  EXPECT_NE(dir.read("mtf-results/index.html").find(std::string("<b>") + c.verdict + "</b>: "),
+            std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(MeasureBatch, MeasureVerdict, ::testing::ValuesIn(kVerdictCases),
+                         case_name<VerdictCase>);
 
 // The skew of every output has mtf-locate's sign, positive for a target
 // turned clockwise on the screen, whichever way the scan lies and the
@@ -509,47 +512,55 @@ TEST(MeasureDevice, DeviceMtfBesideThePeak) {
 // A patch whose modulation the blur has taken, with or without noise over
 // it, says on the page and in the JSON problems that its aliasing mark
 // cannot be judged; patches with their wave left say nothing of it.
-TEST(MeasureDevice, PatchesWithoutModulationLeaveTheAliasingMarkUnjudged) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> generator;
-  };
-  for (const Case& c : {Case{"blurred away", {"--blur", "0.2"}},
-                        Case{"blurred away under noise", {"--blur", "0.2", "--noise", "0.01", "--tone", "gamma"}},
-                        Case{"sharp, noisy", {"--noise", "0.005", "--ppi", "620,600"}}}) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    const Generated g = generate(dir, c.generator);
-    ASSERT_EQ(g.run.status, 0) << g.run.err;
-    const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, {"t.tif"}, "");
-    ASSERT_EQ(run.status, 0) << run.err;
-    // Gone: a true MTF below 0.005; a patch above 0.03 keeps its wave.
-    std::string gone;
-    size_t count = 0;
-    for (const std::vector<std::string>& patch : g.truth.patches) {
-      const double truth = atof(patch.at(3).c_str());
-      ASSERT_TRUE(truth < 0.005 || truth > 0.03) << "no patch in between";
-      if (truth > 0.03) continue;
-      char f[32];
-      snprintf(f, sizeof f, "%.3f", atof(patch.at(1).c_str()));
-      gone += (gone.empty() ? "" : ", ") + std::string(f);
-      count++;
-    }
-    const std::string json = dir.read("mtf-results/t.json");
-    const size_t line = json.find("\"No modulation left at ");
-    EXPECT_EQ(line != std::string::npos, count > 0) << json;
-    if (count > 0) {
-      EXPECT_EQ(json.find("\"No modulation left at " + gone + " cy/mm ("), line) << json;
-    }
-    const std::string page = dir.read("mtf-results/t.html");
-    size_t cells = 0;
-    for (size_t at = page.find("cannot be judged: no modulation left"); at != std::string::npos;
-         at = page.find("cannot be judged: no modulation left", at + 1))
-      cells++;
-    EXPECT_EQ(cells, count);
-    EXPECT_EQ(page.find("No modulation left at") != std::string::npos, count > 0);
+struct UnjudgedCase {
+  const char* name;
+  std::vector<std::string> generator;
+};
+
+const std::vector<UnjudgedCase> kUnjudgedCases = {
+    {"blurred away", {"--blur", "0.2"}},
+    {"blurred away under noise", {"--blur", "0.2", "--noise", "0.01", "--tone", "gamma"}},
+    {"sharp, noisy", {"--noise", "0.005", "--ppi", "620,600"}},
+};
+
+class MeasureUnjudged : public ::testing::TestWithParam<UnjudgedCase> {};
+
+TEST_P(MeasureUnjudged, PatchesWithoutModulationLeaveTheAliasingMarkUnjudged) {
+  const UnjudgedCase& c = GetParam();
+  ScratchDir dir;
+  const Generated g = generate(dir, c.generator);
+  ASSERT_EQ(g.run.status, 0) << g.run.err;
+  const RunResult run = run_program_in(dir.path(), MTF_MEASURE_BINARY, {"t.tif"}, "");
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Gone: a true MTF below 0.005; a patch above 0.03 keeps its wave.
+  std::string gone;
+  size_t count = 0;
+  for (const std::vector<std::string>& patch : g.truth.patches) {
+    const double truth = atof(patch.at(3).c_str());
+    ASSERT_TRUE(truth < 0.005 || truth > 0.03) << "no patch in between";
+    if (truth > 0.03) continue;
+    char f[32];
+    snprintf(f, sizeof f, "%.3f", atof(patch.at(1).c_str()));
+    gone += (gone.empty() ? "" : ", ") + std::string(f);
+    count++;
   }
+  const std::string json = dir.read("mtf-results/t.json");
+  const size_t line = json.find("\"No modulation left at ");
+  EXPECT_EQ(line != std::string::npos, count > 0) << json;
+  if (count > 0) {
+    EXPECT_EQ(json.find("\"No modulation left at " + gone + " cy/mm ("), line) << json;
+  }
+  const std::string page = dir.read("mtf-results/t.html");
+  size_t cells = 0;
+  for (size_t at = page.find("cannot be judged: no modulation left"); at != std::string::npos;
+       at = page.find("cannot be judged: no modulation left", at + 1))
+    cells++;
+  EXPECT_EQ(cells, count);
+  EXPECT_EQ(page.find("No modulation left at") != std::string::npos, count > 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(MeasureDevice, MeasureUnjudged, ::testing::ValuesIn(kUnjudgedCases),
+                         case_name<UnjudgedCase>);
 
 // A JPEG drops what its rounding of the DCT coefficients leaves below half
 // a step: at quality 75 the device estimate at 1000 ppi is off by up to

@@ -29,3 +29,15 @@ std::string generator_case_name(const testing::TestParamInfo<GeneratorArgs>& inf
   for (const auto& arg : info.param) name += (name.empty() ? "" : "_") + word_name(arg);
   return name.empty() ? "defaults" : name;
 }
+
+std::string test_name(const std::string& words) {
+  std::string name;
+  for (char c : words) {
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      name += c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
